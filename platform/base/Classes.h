@@ -1,0 +1,95 @@
+// Byte streams: the abstract stream, a growable memory stream and a file stream with sharing modes.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "SysUtils.h"
+
+enum class TSeekOrigin { soBeginning, soCurrent, soEnd };
+
+class TStream {
+public:
+    virtual ~TStream() = default;
+
+    // Reads up to count bytes; returns how many came (0 at the end).
+    virtual int64_t Read(void* buffer, int64_t count) = 0;
+    // Writes up to count bytes; returns how many were written.
+    virtual int64_t Write(const void* buffer, int64_t count) = 0;
+    virtual int64_t Seek(int64_t offset, TSeekOrigin origin) = 0;
+
+    int64_t GetPosition() { return Seek(0, TSeekOrigin::soCurrent); }
+    void SetPosition(int64_t position) { Seek(position, TSeekOrigin::soBeginning); }
+    // Total size, not the remainder after the position.
+    virtual int64_t GetSize();
+
+    // Exactly count bytes or EReadError / EWriteError; a count of 0 does nothing.
+    void ReadBuffer(void* buffer, int64_t count);
+    void WriteBuffer(const void* buffer, int64_t count);
+};
+
+class TMemoryStream : public TStream {
+public:
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+    int64_t GetSize() override { return static_cast<int64_t>(FData.size()); }
+
+    void SetSize(int64_t size);
+    void Clear();
+    const uint8_t* Memory() const { return FData.data(); }
+    const std::vector<uint8_t>& Bytes() const { return FData; }
+    // Replaces the content and rewinds.
+    void Assign(std::vector<uint8_t> bytes);
+
+private:
+    // Grows the buffer; raises "Out of memory while expanding memory stream" when it cannot.
+    void Reserve(int64_t size);
+
+    std::vector<uint8_t> FData;
+    int64_t FPosition = 0;
+};
+
+// Open modes of TFileStream, as the settings file needs them.
+enum class TFileMode {
+    OpenReadShareDenyWrite, // read; others may read but not write while it is open
+    OpenReadWriteExclusive, // read and write an existing file; nobody else may open it
+    CreateExclusive,        // create or truncate, read and write; nobody else may open it
+};
+
+class TFileStream : public TStream {
+public:
+    // Raises EFOpenError "Cannot open file "%s". %s" or EFCreateError "Cannot create file "%s". %s".
+    TFileStream(const std::string& fileName, TFileMode mode);
+    ~TFileStream() override;
+    TFileStream(const TFileStream&) = delete;
+    TFileStream& operator=(const TFileStream&) = delete;
+
+    int64_t Read(void* buffer, int64_t count) override;
+    int64_t Write(const void* buffer, int64_t count) override;
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override;
+
+    // Forces the written bytes to the disk; raises EWriteError when the system cannot.
+    void Sync();
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    std::string FFileName;
+    int FHandle = -1;
+};
+
+// The absolute form of a path, as file error messages show it.
+std::string ExpandFileName(const std::string& fileName);
+bool FileExists(const std::string& fileName);
+// Folder part of a path including its final separator ("" when there is none).
+std::string ExtractFilePath(const std::string& fileName);
+std::string ExtractFileName(const std::string& fileName);
+
+// Replaces fileName with what write produces, never leaving a partial file: the bytes go to a
+// temporary file in the same folder, which is synced and then renamed over the old file. The old
+// file is locked against other writers and readers meanwhile. On any failure the old file is
+// intact, the temporary file removed and the error passed on; a failure to create or lock raises
+// EFCreateError for fileName.
+void ReplaceFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write);
