@@ -19,8 +19,7 @@
 
 namespace {
 
-const char* const kSharingViolation =
-    "The process cannot access the file because it is being used by another process";
+const char* const kSharingViolation = "The process cannot access the file because it is being used by another process";
 
 // Another program holding the file gets a short grace period, as a save or load takes milliseconds.
 constexpr auto kLockWait = std::chrono::seconds(2);
@@ -46,13 +45,13 @@ int LockFile(int handle, bool exclusive) {
 }
 
 [[noreturn]] void RaiseOpenError(const std::string& fileName, int error) {
-    throw EFOpenError(Format("Cannot open file \"%s\". %s", ExpandFileName(fileName).c_str(),
-                             SystemErrorText(error).c_str()));
+    throw EFOpenError(
+        Format("Cannot open file \"%s\". %s", ExpandFileName(fileName).c_str(), SystemErrorText(error).c_str()));
 }
 
 [[noreturn]] void RaiseCreateError(const std::string& fileName, int error) {
-    throw EFCreateError(Format("Cannot create file \"%s\". %s", ExpandFileName(fileName).c_str(),
-                               SystemErrorText(error).c_str()));
+    throw EFCreateError(
+        Format("Cannot create file \"%s\". %s", ExpandFileName(fileName).c_str(), SystemErrorText(error).c_str()));
 }
 
 bool IsDirectory(int handle) {
@@ -159,9 +158,7 @@ void TMemoryStream::Reserve(int64_t size) {
 
 TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileName(fileName) {
     const bool create = mode == TFileMode::CreateExclusive;
-    const int flags = mode == TFileMode::OpenReadShareDenyWrite ? O_RDONLY
-                      : create                                  ? O_RDWR | O_CREAT
-                                                                : O_RDWR;
+    const int flags = mode == TFileMode::OpenReadShareDenyWrite ? O_RDONLY : create ? O_RDWR | O_CREAT : O_RDWR;
     FHandle = ::open(fileName.c_str(), flags | O_CLOEXEC, 0666);
     if (FHandle < 0) {
         const int error = errno;
@@ -281,7 +278,8 @@ public:
         int64_t total = 0;
         const auto* bytes = static_cast<const uint8_t*>(buffer);
         while (total < count) {
-            const ssize_t n = ::write(FHandle, bytes + total, static_cast<size_t>(std::min<int64_t>(count - total, INT_MAX)));
+            const ssize_t n =
+                ::write(FHandle, bytes + total, static_cast<size_t>(std::min<int64_t>(count - total, INT_MAX)));
             if (n < 0 && errno == EINTR)
                 continue;
             if (n <= 0)

@@ -72,7 +72,7 @@ class EFCreateError : public EFileStreamError {
 // Raises EAssertionFailed with "%s (%s, line %d)": the fixed text, the source file's name and the line.
 [[noreturn]] void AssertFailed(const char* message, const char* file, int line);
 
-#define KR_ASSERT(condition, message)                                                                                 \
+#define KR_ASSERT(condition, message)                                                                                  \
     do {                                                                                                               \
         if (!(condition))                                                                                              \
             ::AssertFailed((message), __FILE__, __LINE__);                                                             \
