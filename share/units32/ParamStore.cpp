@@ -1,0 +1,775 @@
+#include "ParamStore.h"
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "AnsiStrings.h"
+#include "NumberText.h"
+#include "SysUtils.h"
+
+const char* const ParamValueKindNames[6] = {"Boolean", "Integer", "Float", "String", "Binary", "Int64"};
+
+std::string_view ParamValueKindName(TParamValueKind kind) {
+    const auto code = static_cast<uint8_t>(kind);
+    return code < 6 ? ParamValueKindNames[code] : std::string_view();
+}
+
+bool TryParamValueKindFromName(std::string_view name, TParamValueKind& kind) {
+    for (uint8_t code = 0; code < 6; ++code)
+        if (name == ParamValueKindNames[code]) {
+            kind = static_cast<TParamValueKind>(code);
+            return true;
+        }
+    return false;
+}
+
+namespace {
+
+const char* const kDuplicateName = "String list does not allow duplicates";
+const char* const kSectionNotEmpty = "Cannot load values, some value or section exist!";
+
+// Kinds whose payload lives in a block preceded by its size in the stream.
+bool HasBlock(TParamValueKind kind) {
+    const auto code = static_cast<uint8_t>(kind);
+    return code >= 2 && code <= 5;
+}
+
+void PutInt32(uint8_t* out, int32_t value) {
+    const auto bits = static_cast<uint32_t>(value);
+    for (int i = 0; i < 4; ++i)
+        out[i] = static_cast<uint8_t>(bits >> (8 * i));
+}
+
+int32_t GetInt32(const uint8_t* in) {
+    uint32_t bits = 0;
+    for (int i = 0; i < 4; ++i)
+        bits |= static_cast<uint32_t>(in[i]) << (8 * i);
+    return static_cast<int32_t>(bits);
+}
+
+// Whole-number magnitude at most 2147483647, else 0: -2147483648 also gives 0.
+int32_t Narrow(int64_t value) {
+    return value >= -2147483647 && value <= 2147483647 ? static_cast<int32_t>(value) : 0;
+}
+
+// Rounds halves to the even neighbour, independent of the floating-point environment. A result that
+// is not a 64-bit integer (NaN, infinities, huge magnitudes) gives 0, as narrowing would anyway.
+int64_t RoundToInt64(double value) {
+    if (!(std::fabs(value) < 9223372036854775808.0))
+        return 0;
+    double whole = std::floor(value);
+    const double fraction = value - whole;
+    if (fraction > 0.5 || (fraction == 0.5 && std::fmod(whole, 2.0) != 0.0))
+        whole += 1.0;
+    return static_cast<int64_t>(whole);
+}
+
+int HexValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
+
+// Reads the tree's fields, refusing any length beyond the bytes left in the stream before
+// allocating for it, so a damaged stream cannot exhaust memory.
+class TTreeReader {
+public:
+    explicit TTreeReader(TStream& stream) : FStream(stream) {
+        const int64_t left = stream.GetSize() - stream.GetPosition();
+        FLeft = left > 0 ? left : 0;
+    }
+
+    int64_t Left() const { return FLeft; }
+
+    void Read(void* buffer, int64_t count) {
+        if (count < 0 || count > FLeft)
+            throw EReadError();
+        FStream.ReadBuffer(buffer, count);
+        FLeft -= count;
+    }
+
+    int32_t ReadInt32() {
+        uint8_t bytes[4];
+        Read(bytes, 4);
+        return GetInt32(bytes);
+    }
+
+    uint8_t ReadByte() {
+        uint8_t byte;
+        Read(&byte, 1);
+        return byte;
+    }
+
+    // A length-prefixed text or block; a negative length cannot be read and fails.
+    void ReadBytes(std::string& out, int32_t count) {
+        if (count < 0 || count > FLeft)
+            throw EReadError();
+        out.resize(static_cast<size_t>(count));
+        Read(out.data(), count);
+    }
+
+private:
+    TStream& FStream;
+    int64_t FLeft;
+};
+
+// Collects the output in large pieces so a tree of many small fields costs few stream calls.
+class TTreeWriter {
+public:
+    explicit TTreeWriter(TStream& stream) : FStream(stream) { FBuffer.reserve(kChunk); }
+
+    void WriteInt32(int32_t value) {
+        uint8_t bytes[4];
+        PutInt32(bytes, value);
+        Write(bytes, 4);
+    }
+
+    void WriteByte(uint8_t value) { Write(&value, 1); }
+
+    void WriteText(const std::string& text) {
+        WriteInt32(static_cast<int32_t>(text.size()));
+        Write(text.data(), text.size());
+    }
+
+    void Write(const void* data, size_t count) {
+        if (FBuffer.size() + count > kChunk)
+            Flush();
+        if (count >= kChunk)
+            FStream.WriteBuffer(data, static_cast<int64_t>(count));
+        else
+            FBuffer.append(static_cast<const char*>(data), count);
+    }
+
+    void Flush() {
+        if (!FBuffer.empty()) {
+            FStream.WriteBuffer(FBuffer.data(), static_cast<int64_t>(FBuffer.size()));
+            FBuffer.clear();
+        }
+    }
+
+private:
+    static constexpr size_t kChunk = 64 * 1024;
+    TStream& FStream;
+    std::string FBuffer;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TParamValue
+
+TParamValue::TParamValue(TParamValueKind kind) : FKind(kind) {
+    if (kind == TParamValueKind::Float || kind == TParamValueKind::Int64)
+        FBlock.assign(8, '\0');
+}
+
+std::unique_ptr<TParamValue> TParamValue::CreateCopy(const TParamValue& source) {
+    auto copy = std::make_unique<TParamValue>(source.FKind);
+    copy->FData = source.FData;
+    copy->FBlock = source.FBlock;
+    return copy;
+}
+
+int32_t TParamValue::DataSize() const {
+    return HasBlock(FKind) ? static_cast<int32_t>(FBlock.size()) : 0;
+}
+
+const uint8_t* TParamValue::DataBlock() const {
+    return HasBlock(FKind) && !FBlock.empty() ? reinterpret_cast<const uint8_t*>(FBlock.data()) : nullptr;
+}
+
+int64_t TParamValue::FixedBits() const {
+    uint64_t bits = 0;
+    for (int i = 0; i < 8; ++i)
+        bits |= static_cast<uint64_t>(static_cast<uint8_t>(FBlock[i])) << (8 * i);
+    return static_cast<int64_t>(bits);
+}
+
+void TParamValue::SetFixedBits(int64_t value) {
+    const auto bits = static_cast<uint64_t>(value);
+    for (int i = 0; i < 8; ++i)
+        FBlock[i] = static_cast<char>(static_cast<uint8_t>(bits >> (8 * i)));
+}
+
+void TParamValue::StoreText(std::string_view text) {
+    FBlock.assign(text.data(), text.size());
+}
+
+bool TParamValue::GetAsBoolean() const {
+    switch (FKind) {
+    case TParamValueKind::Boolean:
+    case TParamValueKind::Integer:
+        return FData != 0;
+    case TParamValueKind::Float:
+        return GetFloat() != 0.0;
+    case TParamValueKind::String:
+    case TParamValueKind::Binary:
+        return !FBlock.empty();
+    case TParamValueKind::Int64:
+        return FixedBits() != 0;
+    }
+    return false;
+}
+
+int32_t TParamValue::GetAsInteger() const {
+    switch (FKind) {
+    case TParamValueKind::Integer:
+        return FData;
+    case TParamValueKind::Float:
+        return Narrow(RoundToInt64(GetFloat()));
+    case TParamValueKind::String: {
+        int32_t number = 0;
+        return TryStrToInt(FBlock, number) ? number : 0;
+    }
+    case TParamValueKind::Int64:
+        return Narrow(FixedBits());
+    case TParamValueKind::Boolean:
+    case TParamValueKind::Binary:
+        break;
+    }
+    return 0;
+}
+
+std::string TParamValue::GetAsString() const {
+    switch (FKind) {
+    case TParamValueKind::Boolean:
+        return FData != 0 ? "True" : "False";
+    case TParamValueKind::Integer:
+        return IntToStr(FData);
+    case TParamValueKind::Float:
+        return FloatToStr(GetFloat());
+    case TParamValueKind::String:
+        return FBlock;
+    case TParamValueKind::Binary: {
+        static const char digits[] = "0123456789ABCDEF";
+        std::string text;
+        text.reserve(FBlock.size() * 2);
+        for (const char c : FBlock) {
+            const auto byte = static_cast<uint8_t>(c);
+            text += digits[byte >> 4];
+            text += digits[byte & 0x0F];
+        }
+        return text;
+    }
+    case TParamValueKind::Int64:
+        return IntToStr(FixedBits());
+    }
+    return std::string();
+}
+
+int32_t TParamValue::GetBinary(void* buffer, int32_t maxCount) const {
+    const int32_t size = DataSize();
+    const int32_t count = std::min(size, maxCount);
+    if (count > 0) {
+        KR_ASSERT(buffer != nullptr, "TParamValue.GetBinary: buffer not assigned");
+        std::memcpy(buffer, FBlock.data(), static_cast<size_t>(count));
+    }
+    return size;
+}
+
+void TParamValue::SetAsBoolean(bool flag) {
+    KR_ASSERT(FKind == TParamValueKind::Boolean, "Invalid value type for SetAsBoolean");
+    FData = flag ? -1 : 0;
+}
+
+void TParamValue::SetAsInteger(int32_t number) {
+    switch (FKind) {
+    case TParamValueKind::Boolean:
+        FData = number > 0 ? -1 : 0;
+        break;
+    case TParamValueKind::Integer:
+        FData = number;
+        break;
+    case TParamValueKind::Float:
+        SetFloat(number);
+        break;
+    case TParamValueKind::String:
+        StoreText(IntToStr(number));
+        break;
+    case TParamValueKind::Binary: {
+        uint8_t bytes[4];
+        PutInt32(bytes, number);
+        SetBinary(bytes, 4);
+        break;
+    }
+    case TParamValueKind::Int64:
+        SetFixedBits(number);
+        break;
+    }
+}
+
+void TParamValue::SetAsString(std::string_view text) {
+    switch (FKind) {
+    case TParamValueKind::Boolean:
+        FData = text.size() >= 4 && AnsiSameText(text.substr(0, 4), "True") ? -1 : 0;
+        break;
+    case TParamValueKind::Integer: {
+        int32_t number = 0;
+        FData = TryStrToInt(text, number) ? number : 0;
+        break;
+    }
+    case TParamValueKind::Float: {
+        double number = 0.0;
+        SetFloat(TryStrToFloat(text, number) ? number : 0.0);
+        break;
+    }
+    case TParamValueKind::String:
+        StoreText(text);
+        break;
+    case TParamValueKind::Binary:
+        SetBinaryFromString(text);
+        break;
+    case TParamValueKind::Int64: {
+        int64_t number = 0;
+        SetFixedBits(TryStrToInt64(text, number) ? number : 0);
+        break;
+    }
+    }
+}
+
+void TParamValue::SetBinary(const void* buffer, int32_t count) {
+    KR_ASSERT(FKind == TParamValueKind::Binary, "Invalid value type for SetBinary");
+    KR_ASSERT(count <= 0 || buffer != nullptr, "TParamValue.SetBinary: buffer not assigned");
+    if (count <= 0)
+        FBlock.clear();
+    else
+        FBlock.assign(static_cast<const char*>(buffer), static_cast<size_t>(count));
+}
+
+void TParamValue::SetBinaryFromString(std::string_view hexText) {
+    KR_ASSERT(FKind == TParamValueKind::Binary, "Invalid value type for SetBinaryFromString");
+    const size_t count = hexText.size() / 2;
+    FBlock.assign(count, '\0');
+    for (size_t i = 0; i < count; ++i) {
+        const int high = HexValue(hexText[2 * i]);
+        const int low = HexValue(hexText[2 * i + 1]);
+        if (high < 0 || low < 0) {
+            // The strict conversion reports the pair with its "$".
+            std::string pair = "$";
+            pair.append(hexText.substr(2 * i, 2));
+            FBlock[i] = static_cast<char>(StrToInt(pair));
+        } else {
+            FBlock[i] = static_cast<char>(high * 16 + low);
+        }
+    }
+}
+
+double TParamValue::GetFloat() const {
+    KR_ASSERT(FKind == TParamValueKind::Float, "Invalid value type for GetFloat");
+    return std::bit_cast<double>(FixedBits());
+}
+
+void TParamValue::SetFloat(double number) {
+    KR_ASSERT(FKind == TParamValueKind::Float, "Invalid value type for SetFloat");
+    SetFixedBits(std::bit_cast<int64_t>(number));
+}
+
+int64_t TParamValue::GetInt64() const {
+    KR_ASSERT(FKind == TParamValueKind::Int64, "Invalid value type for GetInt64");
+    return FixedBits();
+}
+
+void TParamValue::SetInt64(int64_t number) {
+    KR_ASSERT(FKind == TParamValueKind::Int64, "Invalid value type for SetInt64");
+    SetFixedBits(number);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Stream form
+
+// The readers and writers of both classes, with access to their fields.
+class TParamStreamIO {
+public:
+    static std::unique_ptr<TParamValue> ReadValue(TTreeReader& reader) {
+        const auto kind = static_cast<TParamValueKind>(reader.ReadByte());
+        auto value = std::make_unique<TParamValue>(kind);
+        if (HasBlock(kind)) {
+            const int32_t size = reader.ReadInt32();
+            // Float and Int64 hold exactly 8 bytes; any other size would be read past.
+            if ((kind == TParamValueKind::Float || kind == TParamValueKind::Int64) && size != 8)
+                throw EReadError();
+            // A String or Binary count of 0 or less carries no bytes.
+            reader.ReadBytes(value->FBlock, size > 0 ? size : 0);
+        } else {
+            value->FData = reader.ReadInt32();
+        }
+        return value;
+    }
+
+    static void WriteValue(TTreeWriter& writer, const TParamValue& value) {
+        writer.WriteByte(static_cast<uint8_t>(value.FKind));
+        if (HasBlock(value.FKind)) {
+            writer.WriteInt32(static_cast<int32_t>(value.FBlock.size()));
+            writer.Write(value.FBlock.data(), value.FBlock.size());
+        } else {
+            writer.WriteInt32(value.FData);
+        }
+    }
+
+    // The values and the section count of one record; the subsections follow separately.
+    static void WriteRecordHead(TTreeWriter& writer, const TParamSection& section) {
+        writer.WriteInt32(static_cast<int32_t>(section.FValues.size()));
+        for (const auto& [name, value] : section.FValues) {
+            writer.WriteText(name);
+            WriteValue(writer, *value);
+        }
+        writer.WriteInt32(static_cast<int32_t>(section.FSections.size()));
+    }
+
+    // Reads the values of one record into section and returns its section count.
+    static int32_t ReadRecordHead(TTreeReader& reader, TParamSection& section) {
+        const int32_t valueCount = reader.ReadInt32();
+        // The smallest value entry takes 9 bytes: reserve only what the stream can really hold.
+        if (valueCount > 0 && valueCount <= reader.Left() / 9)
+            section.FValues.reserve(section.FValues.size() + static_cast<size_t>(valueCount));
+        for (int32_t i = 0; i < valueCount; ++i) {
+            std::string name;
+            reader.ReadBytes(name, reader.ReadInt32());
+            section.AddValue(std::move(name), ReadValue(reader));
+        }
+        const int32_t sectionCount = reader.ReadInt32();
+        if (sectionCount > 0 && sectionCount <= reader.Left() / 12)
+            section.FSections.reserve(section.FSections.size() + static_cast<size_t>(sectionCount));
+        return sectionCount;
+    }
+};
+
+std::unique_ptr<TParamValue> TParamValue::CreateFromStream(TStream& stream) {
+    TTreeReader reader(stream);
+    return TParamStreamIO::ReadValue(reader);
+}
+
+void TParamValue::SaveToStream(TStream& stream) const {
+    TTreeWriter writer(stream);
+    TParamStreamIO::WriteValue(writer, *this);
+    writer.Flush();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TParamSection
+
+TParamSection::TParamSection(std::string selfPath) : FSelfPath(std::move(selfPath)) {
+    KR_ASSERT(!FSelfPath.empty() && FSelfPath.front() == '\\' && FSelfPath.back() == '\\', "Invalid SelfPath");
+}
+
+TParamSection::~TParamSection() {
+    Clear();
+}
+
+void TParamSection::Clear() {
+    FValues.clear();
+    // Frees the subtree level by level rather than by nested destructors, so depth costs no stack.
+    std::vector<std::unique_ptr<TParamSection>> pending;
+    for (auto& entry : FSections)
+        pending.push_back(std::move(entry.second));
+    FSections.clear();
+    while (!pending.empty()) {
+        std::unique_ptr<TParamSection> section = std::move(pending.back());
+        pending.pop_back();
+        section->FValues.clear();
+        for (auto& entry : section->FSections)
+            pending.push_back(std::move(entry.second));
+        section->FSections.clear();
+    }
+}
+
+std::string TParamSection::Name() const {
+    if (FSelfPath.size() < 2)
+        return std::string();
+    const size_t start = FSelfPath.rfind('\\', FSelfPath.size() - 2);
+    return FSelfPath.substr(start + 1, FSelfPath.size() - start - 2);
+}
+
+namespace {
+
+const std::string kNoName;
+
+template <typename TList> auto LowerBound(TList& list, std::string_view name) {
+    return std::lower_bound(list.begin(), list.end(), name, [](const auto& entry, std::string_view key) {
+        return AnsiCompareText(entry.first, key) < 0;
+    });
+}
+
+template <typename TList> auto* FindIn(TList& list, std::string_view name) {
+    const auto it = LowerBound(list, name);
+    return it != list.end() && AnsiCompareText(it->first, name) == 0 ? it->second.get() : nullptr;
+}
+
+template <typename TList, typename TItem> TItem& AddTo(TList& list, std::string name, std::unique_ptr<TItem> item) {
+    TItem& added = *item;
+    // Streams and copies deliver names in order: append without a search.
+    if (list.empty() || AnsiCompareText(list.back().first, name) < 0) {
+        list.emplace_back(std::move(name), std::move(item));
+        return added;
+    }
+    const auto it = LowerBound(list, name);
+    if (it != list.end() && AnsiCompareText(it->first, name) == 0)
+        throw EStringListError(kDuplicateName);
+    list.emplace(it, std::move(name), std::move(item));
+    return added;
+}
+
+} // namespace
+
+const std::string& TParamSection::SectionNames(int index) const {
+    return index >= 0 && index < SectionCount() ? FSections[static_cast<size_t>(index)].first : kNoName;
+}
+
+const std::string& TParamSection::ValueNames(int index) const {
+    return index >= 0 && index < ValueCount() ? FValues[static_cast<size_t>(index)].first : kNoName;
+}
+
+TParamSection& TParamSection::Sections(int index) const {
+    if (index < 0 || index >= SectionCount())
+        throw Exception(Format("TParamSection: Cannot get section by index %d", index));
+    return *FSections[static_cast<size_t>(index)].second;
+}
+
+TParamValue& TParamSection::Values(int index) const {
+    if (index < 0 || index >= ValueCount())
+        throw Exception(Format("TParamSection: Cannot get value by index %d", index));
+    return *FValues[static_cast<size_t>(index)].second;
+}
+
+TParamValue& TParamSection::AddValue(std::string name, std::unique_ptr<TParamValue> value) {
+    return AddTo(FValues, std::move(name), std::move(value));
+}
+
+TParamSection& TParamSection::AddSection(std::string name) {
+    auto child = std::make_unique<TParamSection>(FSelfPath + name + '\\');
+    return AddTo(FSections, std::move(name), std::move(child));
+}
+
+TParamValue* TParamSection::FindOwnValue(std::string_view name) const {
+    return FindIn(FValues, name);
+}
+
+TParamSection* TParamSection::FindOwnSection(std::string_view name) const {
+    return FindIn(FSections, name);
+}
+
+// One level of a path: the first component and the remainder, checked against this section.
+struct TParamSection::TPathStep {
+    std::string_view First;
+    std::string_view Rest;
+
+    TPathStep(const TParamSection& section, std::string_view path) {
+        KR_ASSERT(!path.empty(), "Empty section or value path");
+        size_t start = 0;
+        if (path.front() == '\\') {
+            // The absolute prefix must be this section's own path, letter case included.
+            KR_ASSERT(path.substr(0, section.FSelfPath.size()) == section.FSelfPath,
+                      "Invalid absolute path for subsection");
+            start = section.FSelfPath.size();
+        }
+        const size_t separator = path.find('\\', start);
+        if (separator == std::string_view::npos) {
+            First = path.substr(start);
+        } else {
+            First = path.substr(start, separator - start);
+            Rest = path.substr(separator + 1);
+        }
+        KR_ASSERT(!First.empty(), "Empty section or value name");
+    }
+};
+
+// Every path operation walks one component per level; a failure names the path as handed to the
+// level where the lookup failed.
+
+TParamSection& TParamSection::GetSection(std::string_view path, bool canCreate) {
+    TParamSection* section = this;
+    for (;;) {
+        const TPathStep step(*section, path);
+        TParamSection* child = section->FindOwnSection(step.First);
+        if (!child) {
+            if (!canCreate)
+                throw Exception("TParamSection: Cannot get section " + std::string(path));
+            child = &section->AddSection(std::string(step.First));
+        }
+        if (step.Rest.empty())
+            return *child;
+        section = child;
+        path = step.Rest;
+    }
+}
+
+TParamValue& TParamSection::GetValue(std::string_view path, bool canCreate, TParamValueKind kind) {
+    TParamSection* section = this;
+    for (;;) {
+        const TPathStep step(*section, path);
+        if (step.Rest.empty()) {
+            if (TParamValue* value = section->FindOwnValue(step.First))
+                return *value;
+            if (!canCreate)
+                throw Exception("TParamSection: Cannot get value " + std::string(path));
+            return section->AddValue(std::string(step.First), std::make_unique<TParamValue>(kind));
+        }
+        TParamSection* child = section->FindOwnSection(step.First);
+        if (!child) {
+            if (!canCreate)
+                throw Exception("TParamSection: Cannot get value " + std::string(path));
+            child = &section->AddSection(std::string(step.First));
+        }
+        section = child;
+        path = step.Rest;
+    }
+}
+
+bool TParamSection::FindValue(std::string_view path, TParamValue*& value) const {
+    TParamValue* found = FindValue(path);
+    if (found)
+        value = found;
+    return found != nullptr;
+}
+
+TParamValue* TParamSection::FindValue(std::string_view path) const {
+    const TParamSection* section = this;
+    for (;;) {
+        const TPathStep step(*section, path);
+        if (step.Rest.empty())
+            return section->FindOwnValue(step.First);
+        section = section->FindOwnSection(step.First);
+        if (!section)
+            return nullptr;
+        path = step.Rest;
+    }
+}
+
+void TParamSection::DestroyValue(std::string_view path) {
+    TParamSection* section = this;
+    for (;;) {
+        const TPathStep step(*section, path);
+        if (step.Rest.empty()) {
+            const auto it = LowerBound(section->FValues, step.First);
+            if (it == section->FValues.end() || AnsiCompareText(it->first, step.First) != 0)
+                throw Exception("TParamSection: Cannot destroy value " + std::string(path));
+            section->FValues.erase(it);
+            return;
+        }
+        TParamSection* child = section->FindOwnSection(step.First);
+        if (!child)
+            throw Exception("TParamSection: Cannot destroy value " + std::string(path));
+        section = child;
+        path = step.Rest;
+    }
+}
+
+bool TParamSection::SectionExists(std::string_view path) const {
+    const TParamSection* section = this;
+    for (;;) {
+        const TPathStep step(*section, path);
+        section = section->FindOwnSection(step.First);
+        if (!section)
+            return false;
+        if (step.Rest.empty())
+            return true;
+        path = step.Rest;
+    }
+}
+
+bool TParamSection::ValueExists(std::string_view path) const {
+    return FindValue(path) != nullptr;
+}
+
+bool TParamSection::ReadBoolean(std::string_view path, bool defaultValue) const {
+    const TParamValue* value = FindValue(path);
+    return value ? value->GetAsBoolean() : defaultValue;
+}
+
+int32_t TParamSection::ReadInteger(std::string_view path, int32_t defaultValue) const {
+    const TParamValue* value = FindValue(path);
+    return value ? value->GetAsInteger() : defaultValue;
+}
+
+std::string TParamSection::ReadString(std::string_view path, std::string_view defaultValue) const {
+    const TParamValue* value = FindValue(path);
+    return value ? value->GetAsString() : std::string(defaultValue);
+}
+
+void TParamSection::CheckEmptyForLoad() const {
+    KR_ASSERT(FValues.empty(), kSectionNotEmpty);
+    KR_ASSERT(FSections.empty(), kSectionNotEmpty);
+}
+
+void TParamSection::LoadFromSection(const TParamSection& source) {
+    CheckEmptyForLoad();
+    // The copy is built apart and moved in at the end, so copying an ancestor of this section
+    // cannot feed on its own output. It is copied level by level with a work list, so depth costs
+    // no stack; its paths are built under this section's path as each child is created.
+    TParamSection copy(FSelfPath);
+    const auto adopt = [&] {
+        FValues = std::move(copy.FValues);
+        FSections = std::move(copy.FSections);
+    };
+    try {
+        std::vector<std::pair<TParamSection*, const TParamSection*>> pending{{&copy, &source}};
+        while (!pending.empty()) {
+            const auto [target, from] = pending.back();
+            pending.pop_back();
+            for (const auto& [name, value] : from->FValues)
+                target->AddValue(name, TParamValue::CreateCopy(*value));
+            for (const auto& [name, child] : from->FSections)
+                pending.emplace_back(&target->AddSection(name), child.get());
+        }
+    } catch (...) {
+        // What was copied so far stays, as with any failed load.
+        adopt();
+        throw;
+    }
+    adopt();
+}
+
+void TParamSection::SaveToStream(TStream& stream) const {
+    TTreeWriter writer(stream);
+    // Depth first, as the nesting of the records requires, with an explicit stack.
+    struct TFrame {
+        const TParamSection* Section;
+        size_t Next;
+    };
+    TParamStreamIO::WriteRecordHead(writer, *this);
+    std::vector<TFrame> stack{{this, 0}};
+    while (!stack.empty()) {
+        TFrame& frame = stack.back();
+        if (frame.Next == frame.Section->FSections.size()) {
+            stack.pop_back();
+            continue;
+        }
+        const auto& [name, child] = frame.Section->FSections[frame.Next++];
+        writer.WriteText(name);
+        TParamStreamIO::WriteRecordHead(writer, *child);
+        stack.push_back({child.get(), 0});
+    }
+    writer.Flush();
+}
+
+void TParamSection::LoadFromStream(TStream& stream) {
+    CheckEmptyForLoad();
+    TTreeReader reader(stream);
+    struct TFrame {
+        TParamSection* Section;
+        int32_t Left; // subsection entries still to read
+    };
+    std::vector<TFrame> stack{{this, TParamStreamIO::ReadRecordHead(reader, *this)}};
+    while (!stack.empty()) {
+        TFrame& frame = stack.back();
+        if (frame.Left <= 0) {
+            stack.pop_back();
+            continue;
+        }
+        --frame.Left;
+        // The stack holds the record being read and its ancestors: its size is the new child's depth.
+        if (stack.size() > static_cast<size_t>(kMaxStreamDepth))
+            throw EReadError();
+        std::string name;
+        reader.ReadBytes(name, reader.ReadInt32());
+        TParamSection& child = frame.Section->AddSection(std::move(name));
+        const int32_t sectionCount = TParamStreamIO::ReadRecordHead(reader, child);
+        stack.push_back({&child, sectionCount});
+    }
+}

@@ -1,0 +1,169 @@
+// The settings tree: typed values (TParamValue) held by name in sections (TParamSection), addressed
+// by backslash paths, and the tree's binary stream form.
+//
+// Names and String payloads are Windows-1251 bytes exactly as the settings file holds them; use
+// Utf8ToAnsi / AnsiToUtf8 (AnsiStrings.h) at the user-interface boundary.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "Classes.h"
+
+// Kind code of a value, one byte in the stream. Codes above 5 come only from foreign or damaged
+// streams; such a value keeps a 4-byte data word and converts to nothing.
+enum class TParamValueKind : uint8_t { Boolean = 0, Integer = 1, Float = 2, String = 3, Binary = 4, Int64 = 5 };
+
+// "Boolean", "Integer", "Float", "String", "Binary", "Int64", indexed by code.
+extern const char* const ParamValueKindNames[6];
+// The table entry for kind; empty for codes above 5.
+std::string_view ParamValueKindName(TParamValueKind kind);
+// Inverse of ParamValueKindName, exact and case-sensitive.
+bool TryParamValueKindFromName(std::string_view name, TParamValueKind& kind);
+
+class TParamValue {
+public:
+    // Create: the kind's zero content (false, 0, 0.0, empty text or bytes, 64-bit 0).
+    explicit TParamValue(TParamValueKind kind);
+    TParamValue(const TParamValue&) = delete;
+    TParamValue& operator=(const TParamValue&) = delete;
+    ~TParamValue() = default;
+
+    // A deep copy: same kind, own copy of the payload.
+    static std::unique_ptr<TParamValue> CreateCopy(const TParamValue& source);
+    // Reads the kind byte and payload of one value entry. Raises EReadError "Stream read error"
+    // when the stream ends early, when a payload is longer than what is left in the stream, and
+    // for a Float or Int64 payload whose size is not 8.
+    static std::unique_ptr<TParamValue> CreateFromStream(TStream& stream);
+    // Writes the kind byte and payload; EWriteError when the stream refuses bytes.
+    void SaveToStream(TStream& stream) const;
+
+    TParamValueKind Kind() const { return FKind; }
+    // Bytes of the payload block: 8 for Float and Int64, the length for String and Binary, 0 for
+    // the kinds whose value lives in the data word (Boolean, Integer, codes above 5).
+    int32_t DataSize() const;
+    // The data word of Boolean (0 false, -1 as written for true, any non-zero reads true), Integer
+    // and codes above 5; 0 for the other kinds.
+    int32_t DataWord() const { return FData; }
+    // The payload block (kinds 2 to 5), nullptr when DataSize() is 0.
+    const uint8_t* DataBlock() const;
+
+    bool GetAsBoolean() const;
+    int32_t GetAsInteger() const;
+    std::string GetAsString() const;
+    // Copies up to maxCount payload bytes into buffer and returns DataSize(). Asserts
+    // "TParamValue.GetBinary: buffer not assigned" when bytes are due and buffer is null.
+    int32_t GetBinary(void* buffer, int32_t maxCount) const;
+
+    // Boolean only ("Invalid value type for SetAsBoolean").
+    void SetAsBoolean(bool flag);
+    void SetAsInteger(int32_t number);
+    void SetAsString(std::string_view text);
+    // Binary only ("Invalid value type for SetBinary"); count <= 0 empties the value.
+    void SetBinary(const void* buffer, int32_t count);
+    // Binary only ("Invalid value type for SetBinaryFromString"): two hexadecimal digits per byte, a
+    // final unpaired character ignored; EConvertError "'$zz' is not a valid integer value" for a bad
+    // pair, with the bytes before it converted and those after it zero.
+    void SetBinaryFromString(std::string_view hexText);
+
+    // Typed access without conversion, for tools that need the exact number (command line, JSON).
+    // Float only / Int64 only: assertion "Invalid value type for GetFloat" etc. otherwise.
+    double GetFloat() const;
+    void SetFloat(double number);
+    int64_t GetInt64() const;
+    void SetInt64(int64_t number);
+
+private:
+    friend class TParamStreamIO;
+
+    void StoreText(std::string_view text);
+    int64_t FixedBits() const;
+    void SetFixedBits(int64_t bits);
+
+    TParamValueKind FKind;
+    int32_t FData = 0;  // Boolean, Integer and codes above 5
+    std::string FBlock; // payload of kinds 2 to 5 (8 little-endian bytes for Float and Int64)
+};
+
+class TParamSection {
+public:
+    using TValueList = std::vector<std::pair<std::string, std::unique_ptr<TParamValue>>>;
+    using TSectionList = std::vector<std::pair<std::string, std::unique_ptr<TParamSection>>>;
+
+    // A root is "\". The path must begin and end with "\" (assertion "Invalid SelfPath").
+    explicit TParamSection(std::string selfPath = "\\");
+    TParamSection(const TParamSection&) = delete;
+    TParamSection& operator=(const TParamSection&) = delete;
+    ~TParamSection();
+
+    // Frees every value and every subsection; SelfPath stays.
+    void Clear();
+    const std::string& SelfPath() const { return FSelfPath; }
+    // The last component of SelfPath; empty for a root.
+    std::string Name() const;
+
+    // Children by 0-based index in sorted order.
+    int SectionCount() const { return static_cast<int>(FSections.size()); }
+    int ValueCount() const { return static_cast<int>(FValues.size()); }
+    // Empty text for an index out of range.
+    const std::string& SectionNames(int index) const;
+    const std::string& ValueNames(int index) const;
+    // Exception "TParamSection: Cannot get section by index %d" / "... value by index %d".
+    TParamSection& Sections(int index) const;
+    TParamValue& Values(int index) const;
+
+    // Access by path: components separated by "\"; a leading "\" makes the path absolute, and then
+    // it must begin with this section's SelfPath (letter case significant). Malformed paths raise
+    // the assertions "Empty section or value path", "Invalid absolute path for subsection" and
+    // "Empty section or value name".
+    //
+    // Exception "TParamSection: Cannot get section <path>" when missing and not created.
+    TParamSection& GetSection(std::string_view path, bool canCreate);
+    // Exception "TParamSection: Cannot get value <path>" when missing and not created; kind only
+    // matters when the value is created. An existing value is returned whatever its kind.
+    TParamValue& GetValue(std::string_view path, bool canCreate, TParamValueKind kind);
+    TParamValue& GetValue(std::string_view path) { return GetValue(path, false, TParamValueKind::Boolean); }
+    // Never creates, never fails for a missing item.
+    bool FindValue(std::string_view path, TParamValue*& value) const;
+    TParamValue* FindValue(std::string_view path) const;
+    // Exception "TParamSection: Cannot destroy value <path>" when missing.
+    void DestroyValue(std::string_view path);
+    bool SectionExists(std::string_view path) const;
+    bool ValueExists(std::string_view path) const;
+    bool ReadBoolean(std::string_view path, bool defaultValue) const;
+    int32_t ReadInteger(std::string_view path, int32_t defaultValue) const;
+    std::string ReadString(std::string_view path, std::string_view defaultValue) const;
+
+    // Deep copy of source's contents into this section, which must be empty (assertion "Cannot
+    // load values, some value or section exist!"). Paths are rebuilt under this section.
+    void LoadFromSection(const TParamSection& source);
+
+    // The stream form: value count, values (name, kind, payload), section count, sections (name,
+    // nested record), all little-endian, in index order.
+    void SaveToStream(TStream& stream) const;
+    // Reads one section record into this empty section. "Stream read error" when the stream ends
+    // early, a length exceeds the bytes left, or sections nest deeper than kMaxStreamDepth;
+    // "String list does not allow duplicates" for a repeated name. Entries read before an error stay.
+    void LoadFromStream(TStream& stream);
+
+    static constexpr int kMaxStreamDepth = 256;
+
+private:
+    friend class TParamStreamIO;
+    struct TPathStep;
+
+    // Adds under name; EStringListError when present. Appends when name sorts after the last entry.
+    TParamValue& AddValue(std::string name, std::unique_ptr<TParamValue> value);
+    TParamSection& AddSection(std::string name);
+    TParamValue* FindOwnValue(std::string_view name) const;
+    TParamSection* FindOwnSection(std::string_view name) const;
+    void CheckEmptyForLoad() const;
+
+    std::string FSelfPath;
+    TSectionList FSections;
+    TValueList FValues;
+};
