@@ -1,0 +1,148 @@
+#include "Utility.h"
+
+#include <filesystem>
+#include <system_error>
+#include <typeinfo>
+
+#if defined(__GNUG__)
+#include <cstdlib>
+#include <cxxabi.h>
+#endif
+
+#include "ProgramPath.h"
+#include "SysUtils.h"
+
+// A version resource holds four 16-bit numbers; a larger one would not survive the round trip.
+static_assert(KR_VERSION_MAJOR >= 0 && KR_VERSION_MAJOR <= 0xFFFF, "major version must fit in 16 bits");
+static_assert(KR_VERSION_MINOR >= 0 && KR_VERSION_MINOR <= 0xFFFF, "minor version must fit in 16 bits");
+static_assert(KR_VERSION_RELEASE >= 0 && KR_VERSION_RELEASE <= 0xFFFF, "release number must fit in 16 bits");
+static_assert(KR_VERSION_BUILD >= 0 && KR_VERSION_BUILD <= 0xFFFF, "build number must fit in 16 bits");
+
+namespace {
+
+constexpr uint32_t ProgramVersionMS = (uint32_t{KR_VERSION_MAJOR} << 16) | uint32_t{KR_VERSION_MINOR};
+constexpr uint32_t ProgramVersionLS = (uint32_t{KR_VERSION_RELEASE} << 16) | uint32_t{KR_VERSION_BUILD};
+
+// Value of a Base64 character, -1 for anything outside the alphabet (padding included).
+int Base64Value(char c) {
+    if (c >= 'A' && c <= 'Z')
+        return c - 'A';
+    if (c >= 'a' && c <= 'z')
+        return c - 'a' + 26;
+    if (c >= '0' && c <= '9')
+        return c - '0' + 52;
+    if (c == '+')
+        return 62;
+    if (c == '/')
+        return 63;
+    return -1;
+}
+
+uint32_t Base64At(std::string_view text, size_t index) {
+    const int value = Base64Value(text[index]);
+    KR_ASSERT(value >= 0, "Invalid Base64 code character");
+    return static_cast<uint32_t>(value);
+}
+
+bool IsProgramFile(const std::string& fileName) {
+    try {
+        std::error_code error;
+        return std::filesystem::equivalent(fileName, ProgramFileName(), error) && !error;
+    } catch (const Exception&) {
+        return false;
+    }
+}
+
+// The class name of an error as the user sees it in the combined FreeObjects message: the plain
+// name, without namespaces or the compiler's decoration.
+std::string ClassNameOf(const std::exception& error) {
+    const char* raw = typeid(error).name();
+    std::string name = raw;
+#if defined(__GNUG__)
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
+    if (status == 0 && demangled)
+        name = demangled;
+    std::free(demangled);
+#else
+    for (const char* prefix : {"class ", "struct "})
+        if (name.rfind(prefix, 0) == 0)
+            name.erase(0, std::string_view(prefix).size());
+#endif
+    const size_t scope = name.rfind("::");
+    if (scope != std::string::npos)
+        name.erase(0, scope + 2);
+    return name;
+}
+
+} // namespace
+
+std::string deBase64(std::string_view text) {
+    if (text.empty())
+        return {};
+    const size_t length = text.size();
+    KR_ASSERT(length % 4 == 0, "Invalid Base64 code length");
+
+    size_t count = length / 4 * 3;
+    if (text[length - 1] == '=') {
+        --count;
+        if (text[length - 2] == '=')
+            --count;
+    }
+
+    std::string result(count, '\0');
+    const size_t fullGroups = count / 3;
+    for (size_t g = 0; g < fullGroups; ++g) {
+        const size_t i = 4 * g;
+        const uint32_t v = (Base64At(text, i) << 18) | (Base64At(text, i + 1) << 12) | (Base64At(text, i + 2) << 6) |
+                           Base64At(text, i + 3);
+        result[3 * g] = static_cast<char>(v >> 16);
+        result[3 * g + 1] = static_cast<char>((v >> 8) & 255);
+        result[3 * g + 2] = static_cast<char>(v & 255);
+    }
+
+    const size_t last = length - 4;
+    switch (count % 3) {
+    case 1:
+        result[count - 1] = static_cast<char>(((Base64At(text, last) << 2) | (Base64At(text, last + 1) >> 4)) & 255);
+        break;
+    case 2: {
+        const uint32_t w =
+            (Base64At(text, last) << 10) | (Base64At(text, last + 1) << 4) | (Base64At(text, last + 2) >> 2);
+        result[count - 2] = static_cast<char>((w >> 8) & 255);
+        result[count - 1] = static_cast<char>(w & 255);
+        break;
+    }
+    default:
+        break;
+    }
+    return result;
+}
+
+std::string FormatFileVersion(uint32_t versionMS, uint32_t versionLS) {
+    return Format("%d.%d.%d.%d", static_cast<int>(versionMS >> 16), static_cast<int>(versionMS & 0xFFFF),
+                  static_cast<int>(versionLS >> 16), static_cast<int>(versionLS & 0xFFFF));
+}
+
+std::string GetFileVersionText(const std::string& fileName) {
+    if (!fileName.empty() && !IsProgramFile(fileName))
+        return {};
+    return FormatFileVersion(ProgramVersionMS, ProgramVersionLS);
+}
+
+void FreeObjects(const std::vector<TObjectDestroyer>& destroyers) {
+    std::string errors;
+    for (const TObjectDestroyer& destroy : destroyers) {
+        if (!destroy)
+            continue;
+        try {
+            destroy();
+        } catch (const Exception& error) {
+            if (!errors.empty())
+                errors += ", ";
+            errors += ClassNameOf(error) + ": " + error.Message();
+        }
+    }
+    if (!errors.empty())
+        throw Exception(errors);
+}
