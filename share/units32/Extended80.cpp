@@ -2,7 +2,6 @@
 
 #include <bit>
 #include <cmath>
-#include <utility>
 
 #include "SysUtils.h"
 
@@ -22,10 +21,8 @@ struct TWide {
 // The sticky jam keeps the rounding exact: the final rounding position is at least 62 bits above
 // the jammed bit, so the jammed and the exact value always fall between the same two rounding boundaries.
 TWide ShiftRightSticky(uint64_t significand, int shift) {
-    if (shift == 0)
-        return {significand, 0};
-    if (shift < 64)
-        return {significand >> shift, significand << (64 - shift)};
+    if (shift < 64) // two steps keep the left shift below 64 also for shift 0
+        return {significand >> shift, (significand << (63 - shift)) << 1};
     if (shift == 64)
         return {0, significand};
     if (shift < 128) {
@@ -37,13 +34,12 @@ TWide ShiftRightSticky(uint64_t significand, int shift) {
 
 // Rounds a normalised wide significand (top bit of Hi set) to 64 bits, ties to even, and packs it.
 TExtended RoundAndPack(bool negative, int biasedExponent, TWide wide) {
-    uint64_t significand = wide.Hi;
-    if (wide.Lo > TopBit || (wide.Lo == TopBit && (significand & 1) != 0)) {
-        ++significand;
-        if (significand == 0) { // carried out of all 64 bits: 1.111...1 rounded up to 10.000...0
-            significand = TopBit;
-            ++biasedExponent;
-        }
+    // Computed rather than branched on: the draws round up and down at random.
+    const uint64_t roundUp = uint64_t(wide.Lo > TopBit) | (uint64_t(wide.Lo == TopBit) & wide.Hi);
+    uint64_t significand = wide.Hi + roundUp;
+    if (significand == 0) [[unlikely]] { // carried out of all 64 bits: 1.111...1 rounded up to 10.000...0
+        significand = TopBit;
+        ++biasedExponent;
     }
     KR_ASSERT(biasedExponent >= 1 && biasedExponent <= MaxBiasedExponent, "TExtended: result outside the normal range");
     return TExtended::FromFields(negative, uint16_t(biasedExponent), significand);
@@ -109,19 +105,19 @@ TExtended operator+(const TExtended& a, const TExtended& b) {
     if (a.IsZero())
         return b;
 
-    // big has the larger magnitude, so a subtraction cannot borrow.
-    const TExtended* big = &a;
-    const TExtended* small = &b;
-    if (a.BiasedExponent() < b.BiasedExponent() ||
-        (a.BiasedExponent() == b.BiasedExponent() && a.FSignificand < b.FSignificand))
-        std::swap(big, small);
+    // big has the larger magnitude, so a subtraction cannot borrow. Selected without branches, as the
+    // generator's operands come in either order at random.
+    const bool swap = (a.BiasedExponent() < b.BiasedExponent()) |
+                      ((a.BiasedExponent() == b.BiasedExponent()) & (a.FSignificand < b.FSignificand));
+    const TExtended big = swap ? b : a;
+    const TExtended small = swap ? a : b;
 
-    int exponent = big->BiasedExponent();
-    const TWide addend = ShiftRightSticky(small->FSignificand, exponent - small->BiasedExponent());
+    int exponent = big.BiasedExponent();
+    const TWide addend = ShiftRightSticky(small.FSignificand, exponent - small.BiasedExponent());
     TWide wide;
-    if (big->IsNegative() == small->IsNegative()) {
+    if (big.IsNegative() == small.IsNegative()) {
         wide.Lo = addend.Lo; // the big operand has nothing below its significand
-        wide.Hi = big->FSignificand + addend.Hi;
+        wide.Hi = big.FSignificand + addend.Hi;
         if (wide.Hi < addend.Hi) { // carry: one more integer bit, shift it back in
             wide.Lo = (wide.Lo >> 1) | (wide.Lo & 1) | (wide.Hi << 63);
             wide.Hi = (wide.Hi >> 1) | TopBit;
@@ -129,24 +125,22 @@ TExtended operator+(const TExtended& a, const TExtended& b) {
         }
     } else {
         wide.Lo = uint64_t(0) - addend.Lo;
-        wide.Hi = big->FSignificand - addend.Hi - (addend.Lo != 0 ? 1 : 0);
+        wide.Hi = big.FSignificand - addend.Hi - (addend.Lo != 0 ? 1 : 0);
         if (wide.Hi == 0 && wide.Lo == 0) // exact cancellation gives +0 when rounding to nearest
             return TExtended();
         // Cancellation: a shift of more than one bit only happens when the operands' exponents differ
         // by at most one, and then nothing was lost to the sticky bit.
-        if (wide.Hi == 0) {
+        if (wide.Hi == 0) [[unlikely]] {
             wide.Hi = wide.Lo;
             wide.Lo = 0;
             exponent -= 64;
         }
         const int shift = std::countl_zero(wide.Hi);
-        if (shift > 0) {
-            wide.Hi = (wide.Hi << shift) | (wide.Lo >> (64 - shift));
-            wide.Lo <<= shift;
-            exponent -= shift;
-        }
+        wide.Hi = (wide.Hi << shift) | ((wide.Lo >> 1) >> (63 - shift)); // two steps: shift may be 0
+        wide.Lo <<= shift;
+        exponent -= shift;
     }
-    return RoundAndPack(big->IsNegative(), exponent, wide);
+    return RoundAndPack(big.IsNegative(), exponent, wide);
 }
 
 TExtended operator-(const TExtended& a, const TExtended& b) {
@@ -208,8 +202,7 @@ int64_t TExtended::RoundToInt64() const {
     uint64_t integer = fractionBits == 64 ? 0 : FSignificand >> fractionBits;
     const uint64_t fraction = fractionBits == 64 ? FSignificand : FSignificand & ((uint64_t(1) << fractionBits) - 1);
     const uint64_t half = uint64_t(1) << (fractionBits - 1);
-    if (fraction > half || (fraction == half && (integer & 1) != 0))
-        ++integer;
+    integer += uint64_t(fraction > half) | (uint64_t(fraction == half) & integer);
     if (integer >= TopBit)
         return INT64_MIN; // 2^63 after rounding: out of range either way
     return IsNegative() ? -int64_t(integer) : int64_t(integer);
