@@ -105,10 +105,9 @@ TExtended operator+(const TExtended& a, const TExtended& b) {
     if (a.IsZero())
         return b;
 
-    // big has the larger magnitude, so a subtraction cannot borrow. Selected without branches, as the
-    // generator's operands come in either order at random.
-    const bool swap = (a.BiasedExponent() < b.BiasedExponent()) |
-                      ((a.BiasedExponent() == b.BiasedExponent()) & (a.FSignificand < b.FSignificand));
+    // big has the larger magnitude, so a subtraction cannot borrow.
+    const bool swap = (int(a.BiasedExponent() < b.BiasedExponent()) |
+                       (int(a.BiasedExponent() == b.BiasedExponent()) & int(a.FSignificand < b.FSignificand))) != 0;
     const TExtended big = swap ? b : a;
     const TExtended small = swap ? a : b;
 
