@@ -317,10 +317,8 @@ public:
             RaiseCreateError(target, errno);
         FCommitted = true;
         // Make the rename itself durable.
-        std::string folder = ExtractFilePath(target);
-        if (folder.empty())
-            folder = ".";
-        const int dir = ::open(folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+        const std::string folder = ExtractFilePath(target);
+        const int dir = ::open(folder.empty() ? "." : folder.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
         if (dir >= 0) {
             ::fsync(dir);
             ::close(dir);
