@@ -1,0 +1,122 @@
+#include "CliSession.h"
+
+#include <istream>
+#include <new>
+
+#include "AnsiStrings.h"
+#include "Classes.h"
+#include "PasswordRecord.h"
+#include "SettingsFile.h"
+
+namespace {
+
+constexpr size_t kMinPasswordLength = 4;
+
+std::string Quoted(const std::string& text) {
+    return "\"" + text + "\"";
+}
+
+} // namespace
+
+std::unique_ptr<TParamSection> TCliSession::Load() {
+    if (!FileExists(FileName()))
+        throw ECliError(ExitBadSettingsFile, "Файл настроек не найден: " + Quoted(FileName()));
+    try {
+        return LoadSettingsFile(FileName(), TKestrelSettingsHelper::Seed);
+    } catch (const EFOpenError& e) {
+        throw ECliError(ExitBadSettingsFile, "Не удалось открыть файл настроек: " + e.Message());
+    } catch (const Exception& e) {
+        throw ECliError(ExitBadSettingsFile, "Испорчен файл настроек " + Quoted(FileName()) + ": " + e.Message());
+    } catch (const std::bad_alloc&) {
+        throw ECliError(ExitBadSettingsFile, "Испорчен файл настроек " + Quoted(FileName()) + ": Out of memory");
+    }
+}
+
+void TCliSession::Unlock(const TParamSection& tree) {
+    const TParamValue* record = tree.FindValue(PasswordValuePath);
+    if (!record)
+        return;
+    // The editor would take such a record and then refuse every password; saying so is kinder.
+    if (record->Kind() != TParamValueKind::Binary || record->DataSize() < static_cast<int32_t>(PasswordRecordSize))
+        throw ECliError(ExitBadSettingsFile,
+                        "Испорчен файл настроек " + Quoted(FileName()) + ": повреждена запись пароля");
+
+    TPasswordCheck check;
+    check.SetAcceptedBlockMask(DigestBlockMask);
+    ReadPasswordRecord(tree, check);
+
+    std::string password = AskPassword(AnsiToUtf8(PasswordPromptText()) + " ");
+    // A password the code page cannot hold cannot be the one the record was made from.
+    const bool representable = static_cast<bool>(CheckUtf8ForAnsi(password));
+    if (representable) {
+        std::string ansi = Utf8ToAnsi(password);
+        check.EnterPassword(ansi);
+        WipeText(ansi);
+    }
+    WipeText(password);
+    try {
+        if (!representable)
+            throw EWrongPassword();
+        check.CheckEnteredPassword();
+    } catch (const EWrongPassword& e) {
+        throw ECliError(ExitFailure, e.Message());
+    }
+}
+
+std::unique_ptr<TParamSection> TCliSession::Open() {
+    std::unique_ptr<TParamSection> tree = Load();
+    Unlock(*tree);
+    return tree;
+}
+
+void TCliSession::Save(const TParamSection& tree) {
+    try {
+        SaveSettingsFile(FileName(), tree, TKestrelSettingsHelper::Seed);
+    } catch (const Exception& e) {
+        throw ECliError(ExitFailure, "Не удалось сохранить файл настроек: " + e.Message());
+    }
+}
+
+std::string TCliSession::AskPassword(const std::string& prompt) {
+    std::string line;
+    if (FOptions.PasswordStdin) {
+        if (!std::getline(In(), line))
+            throw ECliError(ExitFailure, "Пароль не получен: на стандартном вводе нет строки с паролем");
+        if (!line.empty() && line.back() == '\r')
+            line.pop_back();
+        return line;
+    }
+    switch (FEnv.ReadSecret(prompt, line)) {
+    case TSecretRead::Ok:
+        return line;
+    case TSecretRead::NoTerminal:
+        throw ECliError(ExitUsage, "Пароль запрашивается на терминале, но терминала нет; для сценариев укажите "
+                                   "--password-stdin и передайте пароль строкой стандартного ввода");
+    case TSecretRead::EndOfInput:
+        break;
+    }
+    throw EAbort();
+}
+
+std::string TCliSession::AskNewPassword() {
+    std::string password = AskPassword("Новый пароль: ");
+    std::string repeat = FOptions.PasswordStdin ? password : AskPassword("Повторите пароль: ");
+    const bool same = password == repeat;
+    WipeText(repeat);
+    const TAnsiCheck check = CheckUtf8ForAnsi(password);
+    if (!check) {
+        WipeText(password);
+        throw ECliError(ExitFailure, AnsiCheckMessage(check));
+    }
+    std::string ansi = Utf8ToAnsi(password);
+    WipeText(password);
+    if (ansi.size() < kMinPasswordLength) {
+        WipeText(ansi);
+        throw ECliError(ExitFailure, "Слишком короткий пароль");
+    }
+    if (!same) {
+        WipeText(ansi);
+        throw ECliError(ExitFailure, "Пароли не совпадают");
+    }
+    return ansi;
+}
