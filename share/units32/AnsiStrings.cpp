@@ -145,6 +145,8 @@ TAnsiCheck Convert(std::string_view utf8, std::string* out) {
 int AnsiCompareText(std::string_view a, std::string_view b) {
     const size_t n = a.size() < b.size() ? a.size() : b.size();
     for (size_t i = 0; i < n; ++i) {
+        if (a[i] == b[i])
+            continue;
         const int ka = kSortKeys[static_cast<uint8_t>(a[i])];
         const int kb = kSortKeys[static_cast<uint8_t>(b[i])];
         if (ka != kb)

@@ -77,26 +77,51 @@ int HexValue(char c) {
 }
 
 // Reads the tree's fields, refusing any length beyond the bytes left in the stream before
-// allocating for it, so a damaged stream cannot exhaust memory.
+// allocating for it, so a damaged stream cannot exhaust memory. A memory stream is read in place
+// (its position is brought up to date when the reader goes, also after an error).
 class TTreeReader {
 public:
     explicit TTreeReader(TStream& stream) : FStream(stream) {
-        const int64_t left = stream.GetSize() - stream.GetPosition();
+        FStart = stream.GetPosition();
+        const int64_t left = stream.GetSize() - FStart;
         FLeft = left > 0 ? left : 0;
+        if (auto* memory = dynamic_cast<TMemoryStream*>(&stream); memory && FStart >= 0)
+            FMemory = memory->Memory() + FStart;
     }
+    ~TTreeReader() {
+        if (FMemory)
+            FStream.SetPosition(FStart + FDone);
+    }
+    TTreeReader(const TTreeReader&) = delete;
+    TTreeReader& operator=(const TTreeReader&) = delete;
 
     int64_t Left() const { return FLeft; }
 
-    void Read(void* buffer, int64_t count) {
+    void CheckLength(int64_t count) const {
         if (count < 0 || count > FLeft)
             throw EReadError();
-        FStream.ReadBuffer(buffer, count);
+    }
+
+    void Read(void* buffer, int64_t count) {
+        CheckLength(count);
+        if (FMemory) {
+            std::memcpy(buffer, FMemory + FDone, static_cast<size_t>(count));
+        } else {
+            FStream.ReadBuffer(buffer, count);
+        }
+        FDone += count;
         FLeft -= count;
     }
 
     int32_t ReadInt32() {
         uint8_t bytes[4];
-        Read(bytes, 4);
+        if (FMemory && FLeft >= 4) {
+            std::memcpy(bytes, FMemory + FDone, 4);
+            FDone += 4;
+            FLeft -= 4;
+        } else {
+            Read(bytes, 4);
+        }
         return GetInt32(bytes);
     }
 
@@ -106,17 +131,19 @@ public:
         return byte;
     }
 
-    // A length-prefixed text or block; a negative length cannot be read and fails.
-    void ReadBytes(std::string& out, int32_t count) {
-        if (count < 0 || count > FLeft)
-            throw EReadError();
+    // A length-prefixed text; a negative length cannot be read and fails.
+    void ReadText(std::string& out, int32_t count) {
+        CheckLength(count);
         out.resize(static_cast<size_t>(count));
         Read(out.data(), count);
     }
 
 private:
     TStream& FStream;
-    int64_t FLeft;
+    const uint8_t* FMemory = nullptr;
+    int64_t FStart = 0;
+    int64_t FDone = 0;
+    int64_t FLeft = 0;
 };
 
 // Collects the output in large pieces so a tree of many small fields costs few stream calls.
@@ -165,40 +192,71 @@ private:
 // TParamValue
 
 TParamValue::TParamValue(TParamValueKind kind) : FKind(kind) {
-    if (kind == TParamValueKind::Float || kind == TParamValueKind::Int64)
-        FBlock.assign(8, '\0');
+    if (IsFixed()) {
+        std::memset(FFixed, 0, sizeof FFixed);
+        FDataSize = 8;
+    } else {
+        FHeap = nullptr;
+    }
+}
+
+TParamValue::~TParamValue() {
+    if (IsVariable())
+        delete[] FHeap;
 }
 
 std::unique_ptr<TParamValue> TParamValue::CreateCopy(const TParamValue& source) {
     auto copy = std::make_unique<TParamValue>(source.FKind);
     copy->FData = source.FData;
-    copy->FBlock = source.FBlock;
+    if (source.IsFixed())
+        std::memcpy(copy->FFixed, source.FFixed, sizeof FFixed);
+    else if (source.IsVariable())
+        copy->ReplaceBlock(source.FHeap, static_cast<size_t>(source.FDataSize));
     return copy;
 }
 
 int32_t TParamValue::DataSize() const {
-    return HasBlock(FKind) ? static_cast<int32_t>(FBlock.size()) : 0;
+    return FDataSize;
 }
 
 const uint8_t* TParamValue::DataBlock() const {
-    return HasBlock(FKind) && !FBlock.empty() ? reinterpret_cast<const uint8_t*>(FBlock.data()) : nullptr;
+    return FDataSize > 0 ? reinterpret_cast<const uint8_t*>(Bytes()) : nullptr;
+}
+
+char* TParamValue::ResizeBlock(size_t count) {
+    // The size is stored as a signed 32-bit count, as in the stream.
+    if (count > static_cast<size_t>(INT32_MAX))
+        throw EOutOfMemory();
+    char* block = count > 0 ? new char[count] : nullptr;
+    delete[] FHeap;
+    FHeap = block;
+    FDataSize = static_cast<int32_t>(count);
+    return block;
+}
+
+void TParamValue::ReplaceBlock(const void* data, size_t count) {
+    // The source may lie in the old block: copy before freeing it.
+    if (count > static_cast<size_t>(INT32_MAX))
+        throw EOutOfMemory();
+    char* block = count > 0 ? new char[count] : nullptr;
+    if (count > 0)
+        std::memcpy(block, data, count);
+    delete[] FHeap;
+    FHeap = block;
+    FDataSize = static_cast<int32_t>(count);
 }
 
 int64_t TParamValue::FixedBits() const {
     uint64_t bits = 0;
     for (int i = 0; i < 8; ++i)
-        bits |= static_cast<uint64_t>(static_cast<uint8_t>(FBlock[i])) << (8 * i);
+        bits |= static_cast<uint64_t>(FFixed[i]) << (8 * i);
     return static_cast<int64_t>(bits);
 }
 
 void TParamValue::SetFixedBits(int64_t value) {
     const auto bits = static_cast<uint64_t>(value);
     for (int i = 0; i < 8; ++i)
-        FBlock[i] = static_cast<char>(static_cast<uint8_t>(bits >> (8 * i)));
-}
-
-void TParamValue::StoreText(std::string_view text) {
-    FBlock.assign(text.data(), text.size());
+        FFixed[i] = static_cast<uint8_t>(bits >> (8 * i));
 }
 
 bool TParamValue::GetAsBoolean() const {
@@ -210,7 +268,7 @@ bool TParamValue::GetAsBoolean() const {
         return GetFloat() != 0.0;
     case TParamValueKind::String:
     case TParamValueKind::Binary:
-        return !FBlock.empty();
+        return FDataSize > 0;
     case TParamValueKind::Int64:
         return FixedBits() != 0;
     }
@@ -225,7 +283,7 @@ int32_t TParamValue::GetAsInteger() const {
         return Narrow(RoundToInt64(GetFloat()));
     case TParamValueKind::String: {
         int32_t number = 0;
-        return TryStrToInt(FBlock, number) ? number : 0;
+        return TryStrToInt(std::string_view(FHeap, static_cast<size_t>(FDataSize)), number) ? number : 0;
     }
     case TParamValueKind::Int64:
         return Narrow(FixedBits());
@@ -245,15 +303,14 @@ std::string TParamValue::GetAsString() const {
     case TParamValueKind::Float:
         return FloatToStr(GetFloat());
     case TParamValueKind::String:
-        return FBlock;
+        return std::string(FHeap, static_cast<size_t>(FDataSize));
     case TParamValueKind::Binary: {
         static const char digits[] = "0123456789ABCDEF";
-        std::string text;
-        text.reserve(FBlock.size() * 2);
-        for (const char c : FBlock) {
-            const auto byte = static_cast<uint8_t>(c);
-            text += digits[byte >> 4];
-            text += digits[byte & 0x0F];
+        std::string text(static_cast<size_t>(FDataSize) * 2, '0');
+        for (int32_t i = 0; i < FDataSize; ++i) {
+            const auto byte = static_cast<uint8_t>(FHeap[i]);
+            text[2 * i] = digits[byte >> 4];
+            text[2 * i + 1] = digits[byte & 0x0F];
         }
         return text;
     }
@@ -268,7 +325,7 @@ int32_t TParamValue::GetBinary(void* buffer, int32_t maxCount) const {
     const int32_t count = std::min(size, maxCount);
     if (count > 0) {
         KR_ASSERT(buffer != nullptr, "TParamValue.GetBinary: buffer not assigned");
-        std::memcpy(buffer, FBlock.data(), static_cast<size_t>(count));
+        std::memcpy(buffer, Bytes(), static_cast<size_t>(count));
     }
     return size;
 }
@@ -289,9 +346,11 @@ void TParamValue::SetAsInteger(int32_t number) {
     case TParamValueKind::Float:
         SetFloat(number);
         break;
-    case TParamValueKind::String:
-        StoreText(IntToStr(number));
+    case TParamValueKind::String: {
+        const std::string text = IntToStr(number);
+        ReplaceBlock(text.data(), text.size());
         break;
+    }
     case TParamValueKind::Binary: {
         uint8_t bytes[4];
         PutInt32(bytes, number);
@@ -320,7 +379,7 @@ void TParamValue::SetAsString(std::string_view text) {
         break;
     }
     case TParamValueKind::String:
-        StoreText(text);
+        ReplaceBlock(text.data(), text.size());
         break;
     case TParamValueKind::Binary:
         SetBinaryFromString(text);
@@ -336,16 +395,16 @@ void TParamValue::SetAsString(std::string_view text) {
 void TParamValue::SetBinary(const void* buffer, int32_t count) {
     KR_ASSERT(FKind == TParamValueKind::Binary, "Invalid value type for SetBinary");
     KR_ASSERT(count <= 0 || buffer != nullptr, "TParamValue.SetBinary: buffer not assigned");
-    if (count <= 0)
-        FBlock.clear();
-    else
-        FBlock.assign(static_cast<const char*>(buffer), static_cast<size_t>(count));
+    ReplaceBlock(buffer, count > 0 ? static_cast<size_t>(count) : 0);
 }
 
 void TParamValue::SetBinaryFromString(std::string_view hexText) {
     KR_ASSERT(FKind == TParamValueKind::Binary, "Invalid value type for SetBinaryFromString");
     const size_t count = hexText.size() / 2;
-    FBlock.assign(count, '\0');
+    char* block = ResizeBlock(count);
+    // Bytes after a bad pair stay zero.
+    if (count > 0)
+        std::memset(block, 0, count);
     for (size_t i = 0; i < count; ++i) {
         const int high = HexValue(hexText[2 * i]);
         const int low = HexValue(hexText[2 * i + 1]);
@@ -353,9 +412,9 @@ void TParamValue::SetBinaryFromString(std::string_view hexText) {
             // The strict conversion reports the pair with its "$".
             std::string pair = "$";
             pair.append(hexText.substr(2 * i, 2));
-            FBlock[i] = static_cast<char>(StrToInt(pair));
+            block[i] = static_cast<char>(StrToInt(pair));
         } else {
-            FBlock[i] = static_cast<char>(high * 16 + low);
+            block[i] = static_cast<char>(high * 16 + low);
         }
     }
 }
@@ -394,8 +453,14 @@ public:
             // Float and Int64 hold exactly 8 bytes; any other size would be read past.
             if ((kind == TParamValueKind::Float || kind == TParamValueKind::Int64) && size != 8)
                 throw EReadError();
+            if (value->IsFixed()) {
+                reader.Read(value->FFixed, 8);
+            } else if (size > 0) {
+                // Checked against the bytes left before the block is allocated.
+                reader.CheckLength(size);
+                reader.Read(value->ResizeBlock(static_cast<size_t>(size)), size);
+            }
             // A String or Binary count of 0 or less carries no bytes.
-            reader.ReadBytes(value->FBlock, size > 0 ? size : 0);
         } else {
             value->FData = reader.ReadInt32();
         }
@@ -405,8 +470,8 @@ public:
     static void WriteValue(TTreeWriter& writer, const TParamValue& value) {
         writer.WriteByte(static_cast<uint8_t>(value.FKind));
         if (HasBlock(value.FKind)) {
-            writer.WriteInt32(static_cast<int32_t>(value.FBlock.size()));
-            writer.Write(value.FBlock.data(), value.FBlock.size());
+            writer.WriteInt32(value.FDataSize);
+            writer.Write(value.Bytes(), static_cast<size_t>(value.FDataSize));
         } else {
             writer.WriteInt32(value.FData);
         }
@@ -430,7 +495,7 @@ public:
             section.FValues.reserve(section.FValues.size() + static_cast<size_t>(valueCount));
         for (int32_t i = 0; i < valueCount; ++i) {
             std::string name;
-            reader.ReadBytes(name, reader.ReadInt32());
+            reader.ReadText(name, reader.ReadInt32());
             section.AddValue(std::move(name), ReadValue(reader));
         }
         const int32_t sectionCount = reader.ReadInt32();
@@ -725,7 +790,33 @@ void TParamSection::LoadFromSection(const TParamSection& source) {
     adopt();
 }
 
+int64_t TParamSection::StreamSize() const {
+    int64_t size = 0;
+    std::vector<const TParamSection*> pending{this};
+    while (!pending.empty()) {
+        const TParamSection* section = pending.back();
+        pending.pop_back();
+        size += 8; // the two counts
+        for (const auto& [name, value] : section->FValues)
+            size += 4 + static_cast<int64_t>(name.size()) + 1 + 4 + value->DataSize();
+        for (const auto& [name, child] : section->FSections) {
+            size += 4 + static_cast<int64_t>(name.size());
+            pending.push_back(child.get());
+        }
+    }
+    return size;
+}
+
 void TParamSection::SaveToStream(TStream& stream) const {
+    // A memory stream gets its final size at once instead of growing (and copying) as it fills.
+    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
+        const int64_t position = memory->GetPosition();
+        const int64_t end = position + StreamSize();
+        if (position >= 0 && end > memory->GetSize()) {
+            memory->SetSize(end);
+            memory->SetPosition(position);
+        }
+    }
     TTreeWriter writer(stream);
     // Depth first, as the nesting of the records requires, with an explicit stack.
     struct TFrame {
@@ -767,7 +858,7 @@ void TParamSection::LoadFromStream(TStream& stream) {
         if (stack.size() > static_cast<size_t>(kMaxStreamDepth))
             throw EReadError();
         std::string name;
-        reader.ReadBytes(name, reader.ReadInt32());
+        reader.ReadText(name, reader.ReadInt32());
         TParamSection& child = frame.Section->AddSection(std::move(name));
         const int32_t sectionCount = TParamStreamIO::ReadRecordHead(reader, child);
         stack.push_back({&child, sectionCount});

@@ -31,7 +31,7 @@ public:
     explicit TParamValue(TParamValueKind kind);
     TParamValue(const TParamValue&) = delete;
     TParamValue& operator=(const TParamValue&) = delete;
-    ~TParamValue() = default;
+    ~TParamValue();
 
     // A deep copy: same kind, own copy of the payload.
     static std::unique_ptr<TParamValue> CreateCopy(const TParamValue& source);
@@ -80,13 +80,24 @@ public:
 private:
     friend class TParamStreamIO;
 
-    void StoreText(std::string_view text);
+    bool IsFixed() const { return FKind == TParamValueKind::Float || FKind == TParamValueKind::Int64; }
+    bool IsVariable() const { return FKind == TParamValueKind::String || FKind == TParamValueKind::Binary; }
+    const char* Bytes() const { return IsFixed() ? reinterpret_cast<const char*>(FFixed) : FHeap; }
+    // String and Binary: replaces the block with a copy of count bytes (none when count is 0).
+    void ReplaceBlock(const void* data, size_t count);
+    // String and Binary: a new uninitialised block of count bytes in place of the old one.
+    char* ResizeBlock(size_t count);
     int64_t FixedBits() const;
     void SetFixedBits(int64_t bits);
 
+    // Kept small: a settings file may hold very many values.
     TParamValueKind FKind;
-    int32_t FData = 0;  // Boolean, Integer and codes above 5
-    std::string FBlock; // payload of kinds 2 to 5 (8 little-endian bytes for Float and Int64)
+    int32_t FDataSize = 0; // bytes of the payload of kinds 2 to 5
+    int32_t FData = 0;     // Boolean, Integer and codes above 5
+    union {
+        uint8_t FFixed[8]; // Float and Int64, little-endian
+        char* FHeap;       // String and Binary; nullptr when FDataSize is 0
+    };
 };
 
 class TParamSection {
@@ -149,6 +160,8 @@ public:
     // early, a length exceeds the bytes left, or sections nest deeper than kMaxStreamDepth;
     // "String list does not allow duplicates" for a repeated name. Entries read before an error stay.
     void LoadFromStream(TStream& stream);
+    // Bytes that SaveToStream writes.
+    int64_t StreamSize() const;
 
     static constexpr int kMaxStreamDepth = 256;
 
