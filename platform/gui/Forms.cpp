@@ -1,0 +1,697 @@
+#include "Forms.h"
+
+#include <algorithm>
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QKeyEvent>
+#include <QLayout>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QStyle>
+#include <QTimer>
+#include <QWindow>
+
+#include "Classes.h"
+#include "GuiPrivate.h"
+#include "ProgramPath.h"
+
+// ---------------------------------------------------------------------------------------------
+// TFormWidget
+
+void TFormWidget::showEvent(QShowEvent* event) {
+    QDialog::showEvent(event);
+    if (Form && !event->spontaneous())
+        TFormAccess::Shown(Form);
+}
+
+void TFormWidget::hideEvent(QHideEvent* event) {
+    QDialog::hideEvent(event);
+    if (Form && !event->spontaneous())
+        TFormAccess::Hidden(Form);
+}
+
+void TFormWidget::closeEvent(QCloseEvent* event) {
+    // The form decides, through OnCloseQuery, and hides itself when it may close.
+    event->ignore();
+    if (Form)
+        TFormAccess::CloseRequested(Form);
+}
+
+void TFormWidget::keyPressEvent(QKeyEvent* event) {
+    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
+        if (Form)
+            TFormAccess::Escape(Form);
+        return;
+    }
+    QDialog::keyPressEvent(event);
+}
+
+void TFormWidget::resizeEvent(QResizeEvent* event) {
+    QDialog::resizeEvent(event);
+    if (Form)
+        TFormAccess::Resized(Form);
+}
+
+// ---------------------------------------------------------------------------------------------
+// SafeInvoke
+
+void SafeInvoke(TObject* Sender, const std::function<void()>& handler) {
+    try {
+        handler();
+    } catch (...) {
+        ApplicationObject().HandleException(Sender);
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMonitor
+
+namespace {
+
+TRect RectOf(const QRect& r) {
+    return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+}
+
+QScreen* PrimaryScreen() {
+    return QGuiApplication::primaryScreen();
+}
+
+} // namespace
+
+TRect TMonitor::BoundsRect() const {
+    return FScreen ? RectOf(FScreen->geometry()) : TRect{};
+}
+
+TRect TMonitor::WorkareaRect() const {
+    return FScreen ? RectOf(FScreen->availableGeometry()) : TRect{};
+}
+
+// ---------------------------------------------------------------------------------------------
+// TForm
+
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new TFormWidget) {
+    auto* widget = static_cast<TFormWidget*>(Widget());
+    FScrollArea = new QScrollArea(widget);
+    FScrollArea->setFrameShape(QFrame::NoFrame);
+    FScrollArea->setWidgetResizable(false);
+    FScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    FContent = new QWidget;
+    FScrollArea->setWidget(FContent);
+    widget->Form = this;
+    Init();
+    SetParentFont(false);
+    ApplyFont();
+    ApplyBorderStyle();
+    widget->resize(320, 240);
+    Realign();
+}
+
+TForm::TForm(TComponent* AOwner, QDialog* dialog, TAdopt adopt) : TWinControl(AOwner, dialog, adopt) {
+    FOwnsWidget = true;
+    Init();
+    SetParentFont(false);
+    FBorderStyle = bsDialog;
+}
+
+void TForm::Init() {
+    FVisible = false;
+    ScreenObject().Hook();
+}
+
+TForm::~TForm() {
+    MarkDestroying();
+    DoDestroy();
+    if (auto* host = dynamic_cast<TFormHostBase*>(Widget()))
+        host->Form = nullptr;
+    ScreenObject().FormDestroyed(this);
+    ApplicationObject().FormDestroyed(this);
+    DestroyComponents();
+    DestroyControls();
+}
+
+void TForm::BeforeDestruction() {
+    DoDestroy();
+}
+
+void TForm::DoCreate() {
+    if (FCreated)
+        return;
+    FCreated = true;
+    if (OnCreate)
+        SafeInvoke(this, [this] { OnCreate(this); });
+}
+
+void TForm::DoDestroy() {
+    if (FDestroyDone)
+        return;
+    FDestroyDone = true;
+    if (OnDestroy)
+        SafeInvoke(this, [this] { OnDestroy(this); });
+}
+
+QDialog* TForm::FormWidget() const {
+    return static_cast<QDialog*>(Widget());
+}
+
+QWidget* TForm::ClientWidget() const {
+    return FContent ? FContent : Widget();
+}
+
+void TForm::NameChanged() {
+    if (Widget())
+        Widget()->setObjectName(QString::fromStdString(Name()));
+}
+
+int TForm::FrameWidth() const {
+    return Widget()->frameGeometry().width() - Widget()->width();
+}
+
+int TForm::FrameHeight() const {
+    return Widget()->frameGeometry().height() - Widget()->height();
+}
+
+int TForm::ScrollBarWidth() const {
+    if (!FScrollArea)
+        return 0;
+    return FScrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FScrollArea->verticalScrollBar());
+}
+
+int TForm::Left() const {
+    return Widget()->pos().x();
+}
+int TForm::Top() const {
+    return Widget()->pos().y();
+}
+int TForm::Width() const {
+    return Widget()->frameGeometry().width();
+}
+int TForm::Height() const {
+    return Widget()->frameGeometry().height();
+}
+
+int TForm::ClientWidth() const {
+    if (Adopted())
+        return Widget()->width();
+    return Widget()->width() - (FVertScrollBarVisible ? ScrollBarWidth() : 0);
+}
+
+int TForm::ClientHeight() const {
+    return Widget()->height();
+}
+
+void TForm::SetClientWidth(int value) {
+    const int outer = std::max(0, value) + (FVertScrollBarVisible ? ScrollBarWidth() : 0);
+    SetBoundsInternal(Left(), Top(), outer + FrameWidth(), Height());
+}
+
+void TForm::SetClientHeight(int value) {
+    SetBoundsInternal(Left(), Top(), Width(), std::max(0, value) + FrameHeight());
+}
+
+void TForm::SetBoundsInternal(int left, int top, int width, int height) {
+    QWidget* widget = Widget();
+    const QSize client(std::max(0, width - FrameWidth()), std::max(0, height - FrameHeight()));
+    if (widget->pos() != QPoint(left, top))
+        widget->move(left, top);
+    if (client != widget->size()) {
+        if (FBorderStyle == bsDialog || FBorderStyle == bsSingle || FBorderStyle == bsToolWindow)
+            widget->setFixedSize(client);
+        else
+            widget->resize(client);
+        // A hidden widget gets its resize event only when shown; the controls must follow now.
+        Realign();
+    }
+}
+
+void TForm::SetBorderStyle(TBorderStyle value) {
+    if (value == FBorderStyle)
+        return;
+    FBorderStyle = value;
+    ApplyBorderStyle();
+}
+
+void TForm::ApplyBorderStyle() {
+    if (Adopted())
+        return;
+    QWidget* widget = Widget();
+    const bool wasVisible = widget->isVisible();
+    Qt::WindowFlags flags;
+    bool fixed = false;
+    switch (FBorderStyle) {
+    case bsNone:
+        flags = Qt::Window | Qt::FramelessWindowHint;
+        break;
+    case bsSingle:
+        flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
+                Qt::WindowCloseButtonHint;
+        fixed = true;
+        break;
+    case bsSizeable:
+        flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
+                Qt::WindowCloseButtonHint;
+        break;
+    case bsDialog:
+        flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+        fixed = true;
+        break;
+    case bsToolWindow:
+        flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        fixed = true;
+        break;
+    case bsSizeToolWin:
+        flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
+        break;
+    }
+    widget->setWindowFlags(flags);
+    if (fixed) {
+        widget->setFixedSize(widget->size());
+    } else {
+        widget->setMinimumSize(0, 0);
+        widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
+    }
+    if (wasVisible)
+        widget->show();
+}
+
+void TForm::SetAutoScroll(bool value) {
+    if (value == FAutoScroll)
+        return;
+    FAutoScroll = value;
+    Realign();
+}
+
+void TForm::SetIcon(const QIcon& icon) {
+    Widget()->setWindowIcon(icon);
+}
+
+TRect TForm::AlignClientRect() const {
+    return TRect{0, 0, ClientWidth(), ClientHeight()};
+}
+
+void TForm::AlignControls() {
+    if (Adopted())
+        return;
+    QWidget* widget = Widget();
+    const int width = widget->width(), height = widget->height();
+    FScrollArea->setGeometry(0, 0, width, height);
+
+    auto extent = [this] {
+        int bottom = 0;
+        for (int i = 0; i < ControlCount(); ++i) {
+            const TControl* c = Controls(i);
+            if (c->Visible())
+                bottom = std::max(bottom, c->Top() + c->Height() + (c->AlignWithMargins() ? c->Margins().Bottom : 0));
+        }
+        return bottom;
+    };
+
+    FVertScrollBarVisible = false;
+    AlignChildren(TRect{0, 0, width, height});
+    if (FAutoScroll && extent() > height) {
+        // The scroll bar takes its width from the client area, so the controls are placed again.
+        FVertScrollBarVisible = true;
+        AlignChildren(TRect{0, 0, width - ScrollBarWidth(), height});
+    }
+    FScrollArea->setVerticalScrollBarPolicy(FVertScrollBarVisible ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
+    const int clientWidth = ClientWidth();
+    FContent->resize(clientWidth, FAutoScroll ? std::max(height, extent()) : height);
+}
+
+void TForm::ApplyFont() {
+    TWinControl::ApplyFont();
+    // Qt lays its own dialogs out on a later event; the size must be right at once.
+    if (Adopted() && Widget()->layout())
+        Widget()->layout()->activate();
+}
+
+bool TForm::Visible() const {
+    return Widget() && Widget()->isVisible();
+}
+
+void TForm::SetVisible(bool value) {
+    if (value) {
+        Widget()->show();
+        Widget()->raise();
+        Widget()->activateWindow();
+    } else {
+        Widget()->hide();
+    }
+}
+
+void TForm::BringToFront() {
+    Widget()->raise();
+    Widget()->activateWindow();
+}
+
+void TForm::SetActiveControl(TWinControl* control) {
+    FActiveControl = control;
+    if (control && Showing() && control->CanFocus())
+        control->Widget()->setFocus(Qt::OtherFocusReason);
+}
+
+bool TForm::Active() const {
+    return QApplication::activeWindow() == Widget();
+}
+
+void TForm::HandleShowEvent() {
+    FVisible = true;
+    if (OnShow)
+        SafeInvoke(this, [this] { OnShow(this); });
+    ApplyPosition();
+    if (!Adopted()) {
+        UpdateTabChain();
+        if (FActiveControl && FActiveControl->CanFocus())
+            FActiveControl->Widget()->setFocus(Qt::OtherFocusReason);
+    }
+}
+
+void TForm::HandleHideEvent() {
+    FVisible = false;
+}
+
+void TForm::ApplyPosition() {
+    auto centreIn = [this](const TRect& area) {
+        const int left = std::max(area.Left, area.Left + (area.Width() - Width()) / 2);
+        const int top = std::max(area.Top, area.Top + (area.Height() - Height()) / 2);
+        Widget()->move(left, top);
+    };
+    auto centreOnForm = [this, &centreIn](const TForm* other) {
+        if (other && other != this && other->Visible())
+            centreIn(
+                TRect{other->Left(), other->Top(), other->Left() + other->Width(), other->Top() + other->Height()});
+        else
+            centreIn(ScreenObject().WorkAreaRect());
+    };
+    switch (FPosition) {
+    case poScreenCenter:
+        centreIn(Monitor().WorkareaRect());
+        break;
+    case poDesktopCenter:
+        centreIn(RectOf(PrimaryScreen()->virtualGeometry()));
+        break;
+    case poMainFormCenter:
+        centreOnForm(ApplicationObject().MainForm());
+        break;
+    case poOwnerFormCenter:
+        centreOnForm(dynamic_cast<TForm*>(Owner()) ? static_cast<TForm*>(Owner()) : ApplicationObject().MainForm());
+        break;
+    default:
+        break;
+    }
+}
+
+void TForm::UpdateTabChain() {
+    std::vector<QWidget*> chain;
+    CollectTabChain(chain);
+    for (size_t i = 1; i < chain.size(); ++i)
+        QWidget::setTabOrder(chain[i - 1], chain[i]);
+}
+
+void TForm::HandleCloseEvent() {
+    SafeInvoke(this, [this] { Close(); });
+}
+
+namespace {
+
+TButton* FindCancelButton(const TWinControl* parent) {
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* control = parent->Controls(i);
+        if (auto* button = dynamic_cast<TButton*>(control); button && button->Cancel() && button->CanFocus())
+            return button;
+        if (auto* container = dynamic_cast<TWinControl*>(control))
+            if (TButton* button = FindCancelButton(container))
+                return button;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+// Esc presses the cancel button; without one it does nothing.
+void TForm::HandleEscape() {
+    if (TButton* button = FindCancelButton(this))
+        button->ButtonWidget()->click();
+}
+
+int TForm::ShowModal() {
+    if (FModal || Visible())
+        throw EInvalidOperation("Cannot make a visible window modal");
+    FModalResult = mrNone;
+    FModal = true;
+    const int code = FormWidget()->exec();
+    FModal = false;
+    // An ended message loop (Terminate) leaves the dialog open.
+    if (Widget()->isVisible())
+        Widget()->hide();
+    ModalLoopEnded(code);
+    if (FModalResult == mrNone)
+        FModalResult = mrCancel;
+    return FModalResult;
+}
+
+void TForm::ModalLoopEnded(int dialogCode) {
+    if (Adopted() && FModalResult == mrNone)
+        FModalResult = dialogCode == QDialog::Accepted ? mrOk : mrCancel;
+}
+
+void TForm::SetModalResult(int value) {
+    FModalResult = value;
+    if (!FModal || value == mrNone || FModalCheckPending)
+        return;
+    // Closed after the current event, so a button's OnClick runs first.
+    FModalCheckPending = true;
+    QTimer::singleShot(0, Widget(), [this] {
+        FModalCheckPending = false;
+        CheckModalClose();
+    });
+}
+
+void TForm::CheckModalClose() {
+    if (FModal && FModalResult != mrNone)
+        CloseModal();
+}
+
+void TForm::CloseModal() {
+    try {
+        if (CloseQuery())
+            FormWidget()->done(FModalResult);
+        else
+            FModalResult = mrNone;
+    } catch (...) {
+        FModalResult = mrNone;
+        ApplicationObject().HandleException(this);
+    }
+}
+
+void TForm::Close() {
+    if (FModal) {
+        SetModalResult(mrCancel);
+        return;
+    }
+    if (!CloseQuery())
+        return;
+    if (ApplicationObject().MainForm() == this)
+        ApplicationObject().Terminate();
+    Widget()->hide();
+}
+
+bool TForm::CloseQuery() {
+    bool canClose = true;
+    if (OnCloseQuery)
+        OnCloseQuery(this, canClose);
+    return canClose;
+}
+
+TCanvas* TForm::Canvas() {
+    if (!FCanvas) {
+        FCanvas = std::make_unique<TCanvas>();
+        FCanvas->Font()->Assign(*Font());
+    }
+    return FCanvas.get();
+}
+
+TMonitor TForm::Monitor() const {
+    QScreen* screen = Widget()->screen();
+    return TMonitor(screen ? screen : PrimaryScreen());
+}
+
+// ---------------------------------------------------------------------------------------------
+// TScreen
+
+namespace {
+
+// Follows window activation and focus for the screen object.
+class TScreenFilter : public QObject {
+public:
+    using QObject::QObject;
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        const QEvent::Type type = event->type();
+        if ((type == QEvent::WindowActivate || type == QEvent::ActivationChange) && watched->isWidgetType() &&
+            static_cast<QWidget*>(watched)->isWindow())
+            ScreenObject().UpdateActiveForm();
+        return false;
+    }
+};
+
+} // namespace
+
+void TScreen::Hook() {
+    if (FFilter || !qApp)
+        return;
+    auto* filter = new TScreenFilter(qApp);
+    qApp->installEventFilter(filter);
+    FFilter = filter;
+    QObject::connect(qApp, &QApplication::focusChanged, filter, [](QWidget*, QWidget* now) {
+        auto* control = dynamic_cast<TWinControl*>(ControlAtOrAbove(now));
+        if (!control)
+            return;
+        TForm* form = control->ParentForm();
+        if (form && form != control && !form->Destroying() && !control->Destroying())
+            form->FActiveControl = control;
+    });
+}
+
+void TScreen::UpdateActiveForm() {
+    auto* form = dynamic_cast<TForm*>(ControlOfWidget(QApplication::activeWindow()));
+    // Windows that are not forms (Qt's own error box) leave the active form as it was.
+    if (!form || form->Destroying() || form == FActiveForm)
+        return;
+    FActiveForm = form;
+    if (FOnActiveFormChange) {
+        const TNotifyEvent handler = FOnActiveFormChange;
+        SafeInvoke(this, [&] { handler(this); });
+    }
+}
+
+void TScreen::FormDestroyed(TForm* form) {
+    if (FActiveForm == form)
+        FActiveForm = nullptr;
+}
+
+int TScreen::Width() const {
+    return PrimaryScreen() ? PrimaryScreen()->geometry().width() : 0;
+}
+
+int TScreen::Height() const {
+    return PrimaryScreen() ? PrimaryScreen()->geometry().height() : 0;
+}
+
+TRect TScreen::WorkAreaRect() const {
+    return PrimaryScreen() ? RectOf(PrimaryScreen()->availableGeometry()) : TRect{};
+}
+
+// ---------------------------------------------------------------------------------------------
+// TApplication
+
+TApplication::TApplication() : TComponent(nullptr) {}
+
+TApplication::~TApplication() {
+    // Forms still owned at process exit cannot be destroyed once Qt is gone; the process ends anyway.
+    if (!QCoreApplication::instance()) {
+        for (TComponent* component : FComponents)
+            component->FOwner = nullptr;
+        FComponents.clear();
+    }
+}
+
+void TApplication::Initialize() {
+    if (qApp)
+        QApplication::setQuitOnLastWindowClosed(false);
+    ScreenObject().Hook();
+}
+
+void TApplication::Run() {
+    if (!FMainForm)
+        return;
+    if (FShowMainForm)
+        FMainForm->Show();
+    if (FTerminated)
+        return;
+    FRunning = true;
+    QApplication::exec();
+    FRunning = false;
+    FTerminated = true;
+}
+
+void TApplication::Terminate() {
+    FTerminated = true;
+    if (FRunning)
+        QCoreApplication::quit();
+}
+
+void TApplication::ProcessMessages() {
+    QCoreApplication::processEvents();
+}
+
+void TApplication::ResetState() {
+    FTerminated = false;
+    FShowMainForm = true;
+    FRunning = false;
+}
+
+void TApplication::FormDestroyed(TForm* form) {
+    if (FMainForm == form)
+        FMainForm = nullptr;
+}
+
+void TApplication::HandleException(TObject* /*Sender*/) {
+    const std::exception_ptr current = std::current_exception();
+    if (!current)
+        return;
+    try {
+        std::rethrow_exception(current);
+    } catch (const EAbort&) {
+    } catch (const std::exception& e) {
+        ShowException(e);
+    } catch (...) {
+        ShowException(Exception("Unknown exception"));
+    }
+}
+
+void TApplication::ShowException(const std::exception& E) {
+    QString message = QString::fromStdString(E.what());
+    if (!message.isEmpty() && message.back() > u'.')
+        message += u'.';
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()), message, QMessageBox::NoButton,
+                    QApplication::activeWindow());
+    box.setTextFormat(Qt::PlainText);
+    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
+    box.setProperty("krDialogKind", QStringLiteral("error"));
+    box.exec();
+}
+
+std::string TApplication::ExeName() const {
+    try {
+        return ProgramFileName();
+    } catch (const Exception&) {
+        return QCoreApplication::applicationFilePath().toStdString();
+    }
+}
+
+std::string TApplication::Title() const {
+    if (!FTitle.empty())
+        return FTitle;
+    return QFileInfo(QString::fromStdString(ExeName())).completeBaseName().toStdString();
+}
+
+TApplication& ApplicationObject() {
+    static TApplication application;
+    return application;
+}
+
+TScreen& ScreenObject() {
+    static TScreen screen;
+    return screen;
+}
+
+TApplication* const Application = &ApplicationObject();
+TScreen* const Screen = &ScreenObject();

@@ -1,0 +1,121 @@
+#include "Graphics.h"
+
+#include <QApplication>
+#include <QFontMetrics>
+#include <QPalette>
+#include <cmath>
+#include <cstdlib>
+
+QColor ColorToQColor(TColor color) {
+    const uint32_t value = static_cast<uint32_t>(color);
+    if ((value & 0xFF000000u) == 0xFF000000u) {
+        const QPalette palette = QApplication::palette();
+        switch (value & 0xFFu) {
+        case 5:
+            return palette.color(QPalette::Base);
+        case 8:
+            return palette.color(QPalette::WindowText);
+        case 15:
+            return palette.color(QPalette::Button);
+        default:
+            return palette.color(QPalette::WindowText);
+        }
+    }
+    return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
+                  static_cast<int>((value >> 16) & 0xFF));
+}
+
+int MulDiv(int a, int b, int c) {
+    if (c == 0)
+        return -1;
+    const int64_t product = static_cast<int64_t>(a) * b;
+    const int64_t half = std::llabs(c) / 2;
+    const bool negative = (product < 0) != (c < 0);
+    const int64_t magnitude = (std::llabs(product) + half) / std::llabs(c);
+    return static_cast<int>(negative ? -magnitude : magnitude);
+}
+
+TFont::TFont() = default;
+
+void TFont::SetName(const std::string& name) {
+    if (name == FName)
+        return;
+    FName = name;
+    Changed();
+}
+
+void TFont::SetHeight(int height) {
+    if (height == FHeight)
+        return;
+    FHeight = height;
+    Changed();
+}
+
+int TFont::Size() const {
+    return -MulDiv(FHeight, 72, PixelsPerInch);
+}
+
+void TFont::SetSize(int points) {
+    SetHeight(-MulDiv(points, PixelsPerInch, 72));
+}
+
+void TFont::SetStyle(TFontStyles style) {
+    if (style == FStyle)
+        return;
+    FStyle = style;
+    Changed();
+}
+
+void TFont::SetColor(TColor color) {
+    if (color == FColor)
+        return;
+    FColor = color;
+    Changed();
+}
+
+void TFont::Assign(const TFont& source) {
+    if (&source == this)
+        return;
+    FName = source.FName;
+    FHeight = source.FHeight;
+    FStyle = source.FStyle;
+    FColor = source.FColor;
+    Changed();
+}
+
+QFont TFont::ToQFont() const {
+    QFont font(QString::fromStdString(FName));
+    // Qt's pixel size is the character height that a negative Windows height gives; a positive one
+    // (cell height) is close enough to it for the few places that could use it.
+    font.setPixelSize(std::max(1, std::abs(FHeight)));
+    font.setBold((FStyle & fsBold) != 0);
+    font.setItalic((FStyle & fsItalic) != 0);
+    font.setUnderline((FStyle & fsUnderline) != 0);
+    font.setStrikeOut((FStyle & fsStrikeOut) != 0);
+    return font;
+}
+
+void TFont::AssignQFont(const QFont& font) {
+    FName = font.family().toStdString();
+    if (font.pixelSize() > 0)
+        FHeight = -font.pixelSize();
+    else
+        FHeight = -static_cast<int>(std::lround(font.pointSizeF() * PixelsPerInch / 72.0));
+    FStyle = (font.bold() ? fsBold : 0u) | (font.italic() ? fsItalic : 0u) | (font.underline() ? fsUnderline : 0u) |
+             (font.strikeOut() ? fsStrikeOut : 0u);
+    Changed();
+}
+
+void TFont::Changed() {
+    if (OnChange)
+        OnChange();
+}
+
+int TCanvas::TextWidth(const std::string& text) const {
+    return QFontMetrics(FFont.ToQFont()).horizontalAdvance(QString::fromStdString(text));
+}
+
+// Like GetTextExtentPoint32: the height of a line in the font, whatever the text.
+int TCanvas::TextHeight(const std::string& /*text*/) const {
+    return QFontMetrics(FFont.ToQFont()).height();
+}

@@ -1,0 +1,82 @@
+// Internals shared by the units of the GUI layer; not for the forms.
+#pragma once
+
+#include <QDialog>
+#include <QEvent>
+#include <QHideEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QObject>
+#include <QPushButton>
+#include <QShowEvent>
+
+#include "ExtCtrls.h"
+#include "Forms.h"
+#include "StdCtrls.h"
+
+// Which control a widget belongs to (nullptr for widgets of no control).
+TControl* ControlOfWidget(const QObject* widget);
+void RegisterControlWidget(const QObject* widget, TControl* control);
+void UnregisterControlWidget(const QObject* widget);
+// The control of the widget or of its nearest ancestor that has one.
+TControl* ControlAtOrAbove(QObject* widget);
+
+// The window events of a form's widget, forwarded to the form.
+class TFormAccess {
+public:
+    static void Shown(TForm* form) { form->HandleShowEvent(); }
+    static void Hidden(TForm* form) { form->HandleHideEvent(); }
+    static void CloseRequested(TForm* form) { form->HandleCloseEvent(); }
+    static void Escape(TForm* form) { form->HandleEscape(); }
+    static void Resized(TForm* form) { form->Realign(); }
+};
+
+// The widget of a form knows its form (until the form goes).
+class TFormHostBase {
+public:
+    virtual ~TFormHostBase() = default;
+    TForm* Form = nullptr;
+};
+
+// Hosts a form that Qt lays out itself (message and input dialogs): forwards show and hide.
+template <class Base> class TFormHost : public Base, public TFormHostBase {
+public:
+    using Base::Base;
+    using TFormHostBase::Form;
+
+protected:
+    void showEvent(QShowEvent* event) override {
+        Base::showEvent(event);
+        if (Form && !event->spontaneous())
+            TFormAccess::Shown(Form);
+    }
+    void hideEvent(QHideEvent* event) override {
+        Base::hideEvent(event);
+        if (Form && !event->spontaneous())
+            TFormAccess::Hidden(Form);
+    }
+};
+
+// The window of one of our own forms.
+class TFormWidget : public QDialog, public TFormHostBase {
+public:
+    using TFormHostBase::Form;
+
+protected:
+    void showEvent(QShowEvent* event) override;
+    void hideEvent(QHideEvent* event) override;
+    void closeEvent(QCloseEvent* event) override;
+    void keyPressEvent(QKeyEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
+};
+
+// Builds the forms over Qt's own dialogs.
+class TDialogBuilder {
+public:
+    static TLabel* AdoptLabel(TComponent* owner, TWinControl* parent, QLabel* label, const std::string& name);
+    static TImage* AdoptImage(TComponent* owner, TWinControl* parent, QLabel* label, const std::string& name);
+    static TEdit* AdoptEdit(TComponent* owner, TWinControl* parent, QLineEdit* edit, const std::string& name);
+    static TButton* AdoptButton(TComponent* owner, TWinControl* parent, QPushButton* button, const std::string& name,
+                                int modalResult);
+    static TForm* AdoptForm(TComponent* owner, QDialog* dialog);
+};

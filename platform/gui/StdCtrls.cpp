@@ -1,0 +1,320 @@
+#include "StdCtrls.h"
+
+#include <algorithm>
+#include <climits>
+
+#include <QCheckBox>
+#include <QFontMetrics>
+#include <QGroupBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPlainTextEdit>
+#include <QPushButton>
+
+#include "Dialogs.h"
+#include "GuiPrivate.h"
+
+namespace {
+
+// A label shows "&x" as an underlined x and "&&" as "&"; Qt would show the ampersands.
+QString WithoutAccelerators(const QString& caption) {
+    QString result;
+    result.reserve(caption.size());
+    for (qsizetype i = 0; i < caption.size(); ++i) {
+        if (caption[i] == u'&' && i + 1 < caption.size())
+            ++i;
+        else if (caption[i] == u'&')
+            continue;
+        result += caption[i];
+    }
+    return result;
+}
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// TLabel
+
+TLabel::TLabel(TComponent* AOwner) : TControl(AOwner, new QLabel) {
+    LabelWidget()->setTextFormat(Qt::PlainText);
+    SetAutoSize(true);
+}
+
+TLabel::TLabel(TComponent* AOwner, QLabel* existing, TAdopt adopt) : TControl(AOwner, existing, adopt) {
+    existing->setTextFormat(Qt::PlainText);
+    SetAutoSize(true);
+}
+
+QLabel* TLabel::LabelWidget() const {
+    return static_cast<QLabel*>(Widget());
+}
+
+QString TLabel::GetText() const {
+    return Adopted() ? LabelWidget()->text() : FCaption;
+}
+
+void TLabel::SetTextValue(const QString& value) {
+    if (Adopted()) {
+        LabelWidget()->setText(value);
+        return;
+    }
+    FCaption = value;
+    LabelWidget()->setText(WithoutAccelerators(value));
+}
+
+void TLabel::SetWordWrap(bool value) {
+    FWordWrap = value;
+    LabelWidget()->setWordWrap(value);
+    AdjustSize();
+}
+
+void TLabel::AdjustSize() {
+    if (!AutoSize() || !Widget())
+        return;
+    if (InQtLayout()) {
+        // The dialog's layout sizes the label; a message dialog has to be asked to fit it again.
+        if (auto* messageForm = dynamic_cast<TMessageForm*>(ParentForm()))
+            messageForm->FitToText();
+        return;
+    }
+    const QFontMetrics metrics(Widget()->font());
+    QString text = LabelWidget()->text();
+    if (text.isEmpty())
+        text = QStringLiteral(" ");
+    int width = Width();
+    int height;
+    if (FWordWrap) {
+        height = metrics.boundingRect(QRect(0, 0, std::max(1, width), INT_MAX / 2), Qt::TextWordWrap, text).height();
+    } else {
+        const QStringList lines = text.split(u'\n');
+        width = 0;
+        for (const QString& line : lines)
+            width = std::max(width, metrics.horizontalAdvance(line));
+        height = metrics.height() * static_cast<int>(lines.size());
+    }
+    if (width == Width() && height == Height())
+        return;
+    SetBoundsInternal(Left(), Top(), width, height);
+    NotifyParent();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TEdit
+
+TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new QLineEdit) {
+    Widget()->resize(121, 21);
+    SetTabStop(true);
+    Connect();
+}
+
+TEdit::TEdit(TComponent* AOwner, QLineEdit* existing, TAdopt adopt) : TWinControl(AOwner, existing, adopt) {
+    Connect();
+}
+
+void TEdit::Connect() {
+    QObject::connect(EditWidget(), &QLineEdit::textChanged, EditWidget(), [this] {
+        if (!FSettingText)
+            SafeInvoke(this, [this] { Change(); });
+    });
+}
+
+QLineEdit* TEdit::EditWidget() const {
+    return static_cast<QLineEdit*>(Widget());
+}
+
+bool TEdit::ReadOnly() const {
+    return EditWidget()->isReadOnly();
+}
+
+void TEdit::SetReadOnly(bool value) {
+    EditWidget()->setReadOnly(value);
+}
+
+void TEdit::SetPasswordChar(char value) {
+    FPasswordChar = value;
+    EditWidget()->setEchoMode(value ? QLineEdit::Password : QLineEdit::Normal);
+}
+
+void TEdit::SetMaxLength(int value) {
+    FMaxLength = std::max(0, value);
+    EditWidget()->setMaxLength(FMaxLength > 0 ? FMaxLength : 32767);
+}
+
+void TEdit::SelectAll() {
+    EditWidget()->selectAll();
+}
+
+QString TEdit::GetText() const {
+    return EditWidget()->text();
+}
+
+void TEdit::SetTextValue(const QString& value) {
+    FSettingText = true;
+    EditWidget()->setText(value);
+    FSettingText = false;
+}
+
+void TEdit::TextChanged() {
+    Change();
+}
+
+void TEdit::Change() {
+    if (OnChange)
+        OnChange(this);
+}
+
+void TEdit::InsertTypedText(const QString& text) {
+    if (!ReadOnly())
+        EditWidget()->insert(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TMemo
+
+TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new QPlainTextEdit) {
+    Widget()->resize(185, 89);
+    SetTabStop(true);
+    QObject::connect(MemoWidget(), &QPlainTextEdit::textChanged, MemoWidget(), [this] {
+        if (!FSettingText)
+            SafeInvoke(this, [this] { Change(); });
+    });
+}
+
+QPlainTextEdit* TMemo::MemoWidget() const {
+    return static_cast<QPlainTextEdit*>(Widget());
+}
+
+bool TMemo::ReadOnly() const {
+    return MemoWidget()->isReadOnly();
+}
+
+void TMemo::SetReadOnly(bool value) {
+    MemoWidget()->setReadOnly(value);
+}
+
+bool TMemo::WordWrap() const {
+    return MemoWidget()->lineWrapMode() != QPlainTextEdit::NoWrap;
+}
+
+void TMemo::SetWordWrap(bool value) {
+    MemoWidget()->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
+}
+
+QString TMemo::GetText() const {
+    QString text = MemoWidget()->toPlainText();
+    text.replace(u'\n', QStringLiteral("\r\n"));
+    return text;
+}
+
+void TMemo::SetTextValue(const QString& value) {
+    QString text = value;
+    text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    FSettingText = true;
+    MemoWidget()->setPlainText(text);
+    FSettingText = false;
+}
+
+void TMemo::TextChanged() {
+    Change();
+}
+
+void TMemo::Change() {
+    if (OnChange)
+        OnChange(this);
+}
+
+void TMemo::InsertTypedText(const QString& text) {
+    if (!ReadOnly())
+        MemoWidget()->insertPlainText(text);
+}
+
+// ---------------------------------------------------------------------------------------------
+// TButton
+
+TButton::TButton(TComponent* AOwner) : TWinControl(AOwner, new QPushButton) {
+    Widget()->resize(75, 25);
+    SetTabStop(true);
+    Connect();
+}
+
+TButton::TButton(TComponent* AOwner, QPushButton* existing, TAdopt adopt) : TWinControl(AOwner, existing, adopt) {
+    Connect();
+}
+
+void TButton::Connect() {
+    QObject::connect(ButtonWidget(), &QPushButton::clicked, ButtonWidget(),
+                     [this] { SafeInvoke(this, [this] { Click(); }); });
+}
+
+QPushButton* TButton::ButtonWidget() const {
+    return static_cast<QPushButton*>(Widget());
+}
+
+void TButton::SetDefault(bool value) {
+    FDefault = value;
+    ButtonWidget()->setDefault(value);
+}
+
+void TButton::Click() {
+    // Qt closes its own dialogs; on our forms the button's result is what closes the form.
+    if (!Adopted())
+        if (TForm* form = ParentForm())
+            form->SetModalResult(FModalResult);
+    TWinControl::Click();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TCheckBox
+
+TCheckBox::TCheckBox(TComponent* AOwner) : TWinControl(AOwner, new QCheckBox) {
+    Widget()->resize(97, 17);
+    SetTabStop(true);
+    QObject::connect(CheckBoxWidget(), &QCheckBox::toggled, CheckBoxWidget(), [this] {
+        if (!FSettingState)
+            SafeInvoke(this, [this] { Click(); });
+    });
+}
+
+QCheckBox* TCheckBox::CheckBoxWidget() const {
+    return static_cast<QCheckBox*>(Widget());
+}
+
+bool TCheckBox::Checked() const {
+    return CheckBoxWidget()->isChecked();
+}
+
+void TCheckBox::SetChecked(bool value) {
+    if (value == Checked())
+        return;
+    FSettingState = true;
+    CheckBoxWidget()->setChecked(value);
+    FSettingState = false;
+    Click();
+}
+
+// ---------------------------------------------------------------------------------------------
+// TGroupBox
+
+TGroupBox::TGroupBox(TComponent* AOwner) : TGroupBox(AOwner, new QGroupBox) {}
+
+TGroupBox::TGroupBox(TComponent* AOwner, QGroupBox* widget) : TWinControl(AOwner, widget) {
+    widget->resize(185, 105);
+}
+
+QGroupBox* TGroupBox::GroupBoxWidget() const {
+    return static_cast<QGroupBox*>(Widget());
+}
+
+QString TGroupBox::GetText() const {
+    return GroupBoxWidget()->title();
+}
+
+void TGroupBox::SetTextValue(const QString& value) {
+    GroupBoxWidget()->setTitle(value);
+}
+
+// Aligned children stay below the caption and inside the frame.
+TRect TGroupBox::AlignClientRect() const {
+    const int captionHeight = QFontMetrics(Widget()->font()).height();
+    return TRect{2, captionHeight + 2, std::max(2, ClientWidth() - 2), std::max(captionHeight + 2, ClientHeight() - 2)};
+}
