@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <typeinfo>
 
 #include "AnsiStrings.h"
 #include "NumberText.h"
@@ -85,8 +86,9 @@ public:
         FStart = stream.GetPosition();
         const int64_t left = stream.GetSize() - FStart;
         FLeft = left > 0 ? left : 0;
-        if (auto* memory = dynamic_cast<TMemoryStream*>(&stream); memory && FStart >= 0)
-            FMemory = memory->Memory() + FStart;
+        // Only a plain memory stream: a derived one may do more in Read.
+        if (typeid(stream) == typeid(TMemoryStream) && FStart >= 0)
+            FMemory = static_cast<TMemoryStream&>(stream).Memory() + FStart;
     }
     ~TTreeReader() {
         if (FMemory)
@@ -809,12 +811,13 @@ int64_t TParamSection::StreamSize() const {
 
 void TParamSection::SaveToStream(TStream& stream) const {
     // A memory stream gets its final size at once instead of growing (and copying) as it fills.
-    if (auto* memory = dynamic_cast<TMemoryStream*>(&stream)) {
-        const int64_t position = memory->GetPosition();
+    if (typeid(stream) == typeid(TMemoryStream)) {
+        auto& memory = static_cast<TMemoryStream&>(stream);
+        const int64_t position = memory.GetPosition();
         const int64_t end = position + StreamSize();
-        if (position >= 0 && end > memory->GetSize()) {
-            memory->SetSize(end);
-            memory->SetPosition(position);
+        if (position >= 0 && end > memory.GetSize()) {
+            memory.SetSize(end);
+            memory.SetPosition(position);
         }
     }
     TTreeWriter writer(stream);

@@ -68,13 +68,24 @@ int64_t Load(TParamSection& root, const std::vector<uint8_t>& bytes) {
     return stream.GetPosition();
 }
 
+// The same through a stream that is not a memory stream, read field by field.
+int64_t LoadThrough(TParamSection& root, const std::vector<uint8_t>& bytes) {
+    TMemoryStream memory;
+    memory.Assign(bytes);
+    testsupport::FailingStream stream(memory, 0);
+    root.LoadFromStream(stream);
+    return stream.GetPosition();
+}
+
 void ExpectLoadError(const std::vector<uint8_t>& bytes, const std::string& text) {
-    TParamSection root;
-    try {
-        Load(root, bytes);
-        ADD_FAILURE() << "no error, expected: " << text;
-    } catch (const Exception& e) {
-        EXPECT_EQ(e.Message(), text);
+    for (const auto load : {Load, LoadThrough}) {
+        TParamSection root;
+        try {
+            load(root, bytes);
+            ADD_FAILURE() << "no error, expected: " << text;
+        } catch (const Exception& e) {
+            EXPECT_EQ(e.Message(), text);
+        }
     }
 }
 
@@ -100,6 +111,7 @@ TEST(ParamStream, WorkedExampleBothWays) {
     const std::vector<uint8_t> expected = HexBytes(kWorkedExample);
     ASSERT_EQ(expected.size(), 43u);
     EXPECT_EQ(Save(root), expected);
+    EXPECT_EQ(root.StreamSize(), 43);
 
     TParamSection loaded;
     EXPECT_EQ(Load(loaded, expected), 43);
@@ -261,6 +273,15 @@ TEST(ParamStream, ReadsAndWritesAtTheCurrentPosition) {
     loaded.LoadFromStream(stream);
     EXPECT_EQ(loaded.ReadInteger("A", 0), 5);
     EXPECT_EQ(stream.GetPosition(), 21);
+
+    // Writing inside longer content overwrites without cutting it short.
+    TMemoryStream longer;
+    longer.Assign(std::vector<uint8_t>(100, 0xEE));
+    longer.SetPosition(3);
+    root.SaveToStream(longer);
+    EXPECT_EQ(longer.GetPosition(), 21);
+    EXPECT_EQ(longer.GetSize(), 100);
+    EXPECT_EQ(longer.Bytes()[21], 0xEE);
 }
 
 TEST(ParamStream, EveryCutFails) {
@@ -444,7 +465,11 @@ TEST(ParamStream, Fixtures) {
         TParamSection root;
         EXPECT_EQ(Load(root, bytes), static_cast<int64_t>(bytes.size()));
         ExpectSameTree(root, expected);
+        TParamSection throughStream;
+        EXPECT_EQ(LoadThrough(throughStream, bytes), static_cast<int64_t>(bytes.size()));
+        ExpectSameTree(throughStream, expected);
         EXPECT_EQ(Save(root), bytes);
+        EXPECT_EQ(root.StreamSize(), static_cast<int64_t>(bytes.size()));
 
         TParamSection copy;
         copy.LoadFromSection(root);
