@@ -55,45 +55,64 @@ static_assert(kPos.PosCode[1] == 0x20 && kPos.PosCode[4] == 0x50 && kPos.PosCode
 static_assert(kPos.PosCode[62] == 0xFE && kPos.PosCode[63] == 0xFF);
 static_assert(kPos.DLen[0x1F] == 3 && kPos.DCode[0x2F] == 1 && kPos.DCode[0xF0] == 48);
 
+inline uint64_t ByteSwap(uint64_t v) {
+#if defined(_MSC_VER)
+    return _byteswap_uint64(v);
+#else
+    return __builtin_bswap64(v);
+#endif
+}
+
+inline uint32_t ByteSwap(uint32_t v) {
+#if defined(_MSC_VER)
+    return _byteswap_ulong(v);
+#else
+    return __builtin_bswap32(v);
+#endif
+}
+
+// Loads bytes so that comparing the numbers compares the bytes in order.
+template <class TWord> inline TWord LoadBigEndian(const uint8_t* bytes) {
+    TWord word;
+    std::memcpy(&word, bytes, sizeof word);
+    if constexpr (std::endian::native == std::endian::little)
+        word = ByteSwap(word);
+    return word;
+}
+
 // Compares key bytes 1 to F - 1 with the node's bytes. Returns the number of leading bytes that
-// agree (F when all do) and sets cmp to key byte minus node byte at the first difference.
-inline int CompareKeys(const uint8_t* key, const uint8_t* node, int& cmp) {
+// agree (F when all do) and whether the key's first differing byte is the greater (or none
+// differs), which sends the search to the right.
+inline int CompareKeys(const uint8_t* key, const uint8_t* node, bool& right) {
     static_assert(F - 1 == 7 * 8 + 3, "the word-wise compare assumes a 59-byte tail");
-    int i = 1;
-    if constexpr (std::endian::native == std::endian::little) {
-        for (; i < 57; i += 8) {
-            uint64_t a, b;
-            std::memcpy(&a, key + i, 8);
-            std::memcpy(&b, node + i, 8);
-            if (a != b) {
-                i += std::countr_zero(a ^ b) >> 3;
-                cmp = key[i] - node[i];
-                return i;
-            }
-        }
-        // Bytes 57 to 59, with byte 56 (already equal) in front.
-        uint32_t a, b;
-        std::memcpy(&a, key + 56, 4);
-        std::memcpy(&b, node + 56, 4);
+    for (int i = 1; i < 57; i += 8) {
+        const uint64_t a = LoadBigEndian<uint64_t>(key + i);
+        const uint64_t b = LoadBigEndian<uint64_t>(node + i);
         if (a != b) {
-            i = 56 + (std::countr_zero(a ^ b) >> 3);
-            cmp = key[i] - node[i];
-            return i;
+            right = a > b;
+            return i + (std::countl_zero(a ^ b) >> 3);
         }
-        cmp = 0;
-        return F;
-    } else {
-        for (; i < F; ++i)
-            if ((cmp = key[i] - node[i]) != 0)
-                return i;
-        return F;
     }
+    // Bytes 57 to 59, with byte 56 (already equal) in front.
+    const uint32_t a = LoadBigEndian<uint32_t>(key + 56);
+    const uint32_t b = LoadBigEndian<uint32_t>(node + 56);
+    if (a != b) {
+        right = a > b;
+        return 56 + (std::countl_zero(a ^ b) >> 3);
+    }
+    right = true;
+    return F;
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
 // TDataWriter
+
+void TDataWriter::WriteBytes(const uint8_t* data, int32_t count) {
+    for (int32_t i = 0; i < count; ++i)
+        WriteByte(data[i]);
+}
 
 void TDataWriter::PutCode(int len, uint16_t code) {
     // Longer requests go on with zero bits, as if the code word were extended on the right.
@@ -151,18 +170,19 @@ TStreamReader::TStreamReader(TStream* stream, int32_t bufferSize) : Stream(strea
 bool TStreamReader::ReadByte(uint8_t& value) {
     if (Capacity == 0)
         return Stream->Read(&value, 1) == 1;
-    if (Position == Count)
+    if (Next == Limit)
         Fill();
-    if (Position >= Count)
+    if (Next == Limit)
         return false;
-    value = Buffer[static_cast<size_t>(Position++)];
+    value = *Next++;
     return true;
 }
 
 void TStreamReader::Fill() {
     const int64_t n = Stream->Read(Buffer.get(), Capacity);
     Count = static_cast<int32_t>(std::clamp<int64_t>(n, 0, Capacity));
-    Position = 0;
+    Next = Buffer.get();
+    Limit = Next + Count;
 }
 
 int32_t TStreamReader::Size() const {
@@ -194,6 +214,23 @@ void TStreamWriter::WriteByte(uint8_t value) {
     Buffer[static_cast<size_t>(Length++)] = value;
 }
 
+void TStreamWriter::WriteBytes(const uint8_t* data, int32_t count) {
+    if (Capacity == 0) {
+        TDataWriter::WriteBytes(data, count);
+        return;
+    }
+    // Flushes at the same points as byte by byte: a full buffer waits for the next byte.
+    while (count > 0) {
+        if (Length == Capacity)
+            Flush();
+        const int32_t n = std::min(count, Capacity - Length);
+        std::memcpy(&Buffer[static_cast<size_t>(Length)], data, static_cast<size_t>(n));
+        Length += n;
+        data += n;
+        count -= n;
+    }
+}
+
 void TStreamWriter::Flush() {
     if (Length <= 0)
         return;
@@ -209,7 +246,7 @@ TLZHEngine::TLZHEngine(TDataReader* reader, TDataWriter* writer) : Reader(reader
     KR_ASSERT(reader != nullptr && writer != nullptr, "TLZHEngine: no reader or no writer!");
     // The whole text buffer starts at zero, which makes the compressor's output deterministic.
     TextBuf.reset(new uint8_t[TEXT_SIZE]());
-    LeftSon.reset(new int16_t[N + 1]());
+    LeftSon.reset(new int16_t[N + 257]()); // as long as RightSon, so either side can be addressed
     Dad.reset(new int16_t[N + 1]());
     RightSon.reset(new int16_t[N + 257]());
     Freq.reset(new uint16_t[T + 1]());
@@ -229,30 +266,20 @@ void TLZHEngine::InsertNode(int r) {
     int16_t* const rightSon = RightSon.get();
     int16_t* const dad = Dad.get();
     const uint8_t* const key = &TextBuf[static_cast<size_t>(r)];
-    int cmp = 1;
+    const uint8_t* const text = TextBuf.get();
+    bool right = true;
     int p = N + 1 + key[0];
     rightSon[r] = leftSon[r] = NIL;
     int matchLength = 0;
     int matchPosition = MatchPosition;
-    for (;;) {
-        if (cmp >= 0) {
-            if (rightSon[p] != NIL) {
-                p = rightSon[p];
-            } else {
-                rightSon[p] = static_cast<int16_t>(r);
-                dad[r] = static_cast<int16_t>(p);
-                break;
-            }
-        } else {
-            if (leftSon[p] != NIL) {
-                p = leftSon[p];
-            } else {
-                leftSon[p] = static_cast<int16_t>(r);
-                dad[r] = static_cast<int16_t>(p);
-                break;
-            }
-        }
-        const int i = CompareKeys(key, &TextBuf[static_cast<size_t>(p)], cmp);
+    int next = rightSon[p];
+    while (next != NIL) {
+        p = next;
+        // Both children are fetched while the keys are compared; the side is then chosen
+        // without a branch, as which way the key goes is hard to predict.
+        const int left = leftSon[p];
+        const int rightChild = rightSon[p];
+        const int i = CompareKeys(key, text + p, right);
         if (i > THRESHOLD) {
             const int d = ((r - p) & (N - 1)) - 1;
             if (i > matchLength) {
@@ -264,6 +291,11 @@ void TLZHEngine::InsertNode(int r) {
                 matchPosition = d;
             }
         }
+        next = right ? rightChild : left;
+    }
+    if (matchLength < F) {
+        (right ? rightSon : leftSon)[p] = static_cast<int16_t>(r);
+        dad[r] = static_cast<int16_t>(p);
     }
     MatchLength = static_cast<int16_t>(matchLength);
     MatchPosition = static_cast<int16_t>(matchPosition);
@@ -364,46 +396,103 @@ void TLZHEngine::RebuildTree() {
 void TLZHEngine::UpdateFreq(int sym) {
     if (Freq[R] == MAXFREQ)
         RebuildTree();
+    UpdateFrom(Parent[sym + T]);
+}
+
+void TLZHEngine::UpdateFrom(int x) {
+    const int16_t* const parent = Parent.get();
+    do {
+        const uint16_t k = ++Freq[x];
+        if (k > Freq[x + 1])
+            x = Exchange(x, k);
+        x = parent[x];
+    } while (x != 0);
+}
+
+// Node x has just been incremented to k and outranks its right neighbour: it trades places with
+// l, the last node below k, so that the frequencies stay in order. Returns l.
+int TLZHEngine::Exchange(int x, uint16_t k) {
     uint16_t* const freq = Freq.get();
     int16_t* const son = Son.get();
     int16_t* const parent = Parent.get();
-    int x = parent[sym + T];
-    do {
+    // Frequencies are non-decreasing, so x + 1 up to l all hold k - 1; the sentinel at T ends the
+    // scan.
+    int l = x + 1;
+    while (k > freq[l + 1])
+        ++l;
+    freq[x] = freq[l];
+    freq[l] = k;
+    const int i = son[x];
+    parent[i] = static_cast<int16_t>(l);
+    if (i < T)
+        parent[i + 1] = static_cast<int16_t>(l);
+    const int j = son[l];
+    son[l] = static_cast<int16_t>(i);
+    parent[j] = static_cast<int16_t>(x);
+    if (j < T)
+        parent[j + 1] = static_cast<int16_t>(x);
+    son[x] = static_cast<int16_t>(j);
+    return l;
+}
+
+// UpdateFreq for a symbol whose path the coder has just walked (path[0] below the root, the leaf's
+// node last). The nodes of the path are incremented without chasing Parent, which is what makes
+// the model fast; only an exchange that moves the walk off the path leads to the ordinary walk.
+void TLZHEngine::UpdatePath(int sym, const int16_t* path, int depth) {
+    if (Freq[R] == MAXFREQ) {
+        UpdateFreq(sym);
+        return;
+    }
+    uint16_t* const freq = Freq.get();
+    for (int d = depth - 1; d >= 0; --d) {
+        const int x = path[d];
         const uint16_t k = ++freq[x];
         if (k > freq[x + 1]) {
-            // Frequencies are non-decreasing, so x + 1 up to l all hold k - 1; the sentinel at T
-            // ends the scan.
-            int l = x + 1;
-            while (k > freq[l + 1])
-                ++l;
-            freq[x] = freq[l];
-            freq[l] = k;
-            const int i = son[x];
-            parent[i] = static_cast<int16_t>(l);
-            if (i < T)
-                parent[i + 1] = static_cast<int16_t>(l);
-            const int j = son[l];
-            son[l] = static_cast<int16_t>(i);
-            parent[j] = static_cast<int16_t>(x);
-            if (j < T)
-                parent[j + 1] = static_cast<int16_t>(x);
-            son[x] = static_cast<int16_t>(j);
-            x = l;
+            ExchangeOnPath(path, d, k);
+            return;
         }
-        x = parent[x];
-    } while (x != 0);
+    }
+    ++freq[R];
+}
+
+// The rest of UpdatePath from level d, whose node has just been incremented to k and outranks its
+// right neighbour.
+void TLZHEngine::ExchangeOnPath(const int16_t* path, int d, uint16_t k) {
+    uint16_t* const freq = Freq.get();
+    for (;;) {
+        const int x = Exchange(path[d], k);
+        // Mostly x traded with its sibling, and the walk goes on with the same parent.
+        const int up = Parent[x];
+        if (up != (d > 0 ? path[d - 1] : R)) {
+            UpdateFrom(up);
+            return;
+        }
+        for (--d; d >= 0; --d) {
+            const int y = path[d];
+            k = ++freq[y];
+            if (k > freq[y + 1])
+                break;
+        }
+        if (d < 0) {
+            ++freq[R];
+            return;
+        }
+    }
 }
 
 void TLZHEngine::EncodeChar(int sym) {
     // The path is collected leaf first; the root edge ends up in the top bit. Paths longer than a
     // word (only with extremely skewed statistics) spill into earlier words.
     uint64_t spilled[T / 64 + 1];
+    int16_t path[T];
     int spills = 0;
     uint64_t bits = 0;
     int n = 0;
+    int depth = 0;
     const int16_t* const parent = Parent.get();
     int k = parent[sym + T];
     do {
+        path[depth++] = static_cast<int16_t>(k);
         bits = (bits >> 1) | (static_cast<uint64_t>(k & 1) << 63);
         if (++n == 64) {
             spilled[spills++] = bits;
@@ -424,7 +513,8 @@ void TLZHEngine::EncodeChar(int sym) {
     put(bits, n);
     while (spills > 0)
         put(spilled[--spills], 64);
-    UpdateFreq(sym);
+    std::reverse(path, path + depth);
+    UpdatePath(sym, path, depth);
 }
 
 void TLZHEngine::EncodePosition(int position) {
@@ -433,22 +523,106 @@ void TLZHEngine::EncodePosition(int position) {
     Writer->PutCode(6, static_cast<uint16_t>((position & 63) << 10));
 }
 
+// GetBit and Get8Bits with the reader's bit state held in registers.
+struct TLZHEngine::TBitSource {
+    TDataReader* Reader;
+    uint32_t Buf; // only the low 16 bits count
+    int Count;
+
+    explicit TBitSource(TDataReader* reader) : Reader(reader), Buf(reader->BitBuf), Count(reader->BitCount) {}
+    void Store() {
+        Reader->BitBuf = static_cast<uint16_t>(Buf);
+        Reader->BitCount = static_cast<uint8_t>(Count);
+    }
+    void Fill() {
+        while (Count <= 8) {
+            uint8_t value = 0;
+            if (Reader->Next != Reader->Limit)
+                value = *Reader->Next++;
+            else if (!Reader->ReadByte(value))
+                value = 0;
+            Buf |= static_cast<uint32_t>(value) << (8 - Count);
+            Count += 8;
+        }
+    }
+    int Bit() {
+        Fill();
+        const int bit = static_cast<int>((Buf >> 15) & 1);
+        Buf <<= 1;
+        --Count;
+        return bit;
+    }
+    int Bits8() {
+        Fill();
+        const int bits = static_cast<int>((Buf >> 8) & 0xFF);
+        Buf <<= 8;
+        Count -= 8;
+        return bits;
+    }
+};
+
 int TLZHEngine::DecodeChar() {
-    const int16_t* const son = Son.get();
-    int c = son[R];
-    while (c < T)
-        c = son[c + Reader->GetBit()];
-    c -= T;
-    UpdateFreq(c);
+    TBitSource bits(Reader);
+    const int c = DecodeSymbol(bits);
+    bits.Store();
     return c;
 }
 
 int TLZHEngine::DecodePosition() {
-    int i = Reader->Get8Bits();
+    TBitSource bits(Reader);
+    const int p = DecodePosition(bits);
+    bits.Store();
+    return p;
+}
+
+inline int TLZHEngine::DecodeSymbol(TBitSource& source) {
+    TBitSource bits = source; // in registers for the walk
+    const int16_t* const son = Son.get();
+    uint16_t* const freq = Freq.get();
+    // A symbol whose update rebuilds the tree takes the plain way.
+    const bool rebuild = freq[R] == MAXFREQ;
+    int16_t path[T];
+    int depth = 0;
+    // The update of the model is done on the way down: every node of the path is incremented at
+    // once, and the deepest node that must be exchanged is noted. Checking top-down gives the
+    // answers of the bottom-up walk: a node's right neighbour is never below it on the path, and
+    // an ancestor's frequency exceeds the node's either way.
+    int exchange = -1;
+    int c = son[R];
+    for (;;) {
+        const int node = c + bits.Bit();
+        path[depth] = static_cast<int16_t>(node);
+        const uint16_t f = freq[node];
+        exchange = f >= freq[node + 1] ? depth : exchange;
+        freq[node] = static_cast<uint16_t>(f + 1);
+        ++depth;
+        c = son[node];
+        if (c >= T)
+            break;
+    }
+    source = bits;
+    c -= T;
+    if (rebuild) {
+        for (int d = 0; d < depth; ++d)
+            --freq[path[d]];
+        UpdateFreq(c);
+    } else if (exchange < 0) {
+        ++freq[R];
+    } else {
+        // Below the exchange the walk was right; above it the bottom-up walk takes over.
+        for (int d = 0; d < exchange; ++d)
+            --freq[path[d]];
+        ExchangeOnPath(path, exchange, freq[path[exchange]]);
+    }
+    return c;
+}
+
+inline int TLZHEngine::DecodePosition(TBitSource& bits) {
+    int i = bits.Bits8();
     const int high = kPos.DCode[i];
     int n = kPos.DLen[i] - 2;
     while (n-- > 0)
-        i = (i << 1) + Reader->GetBit();
+        i = (i << 1) + bits.Bit();
     return (high << 6) | (i & 63);
 }
 
@@ -510,26 +684,40 @@ void TLZHEngine::Decompress(int64_t size) {
     uint8_t* const text = TextBuf.get();
     std::memset(text, ' ', N - F);
     int r = N - F;
+    // The output goes to the writer from the ring, a stretch at a time: whenever the ring wraps,
+    // and at the end.
+    int pending = r;
     int64_t count = 0;
+    TBitSource bits(Reader);
     while (count < size) {
-        const int c = DecodeChar();
+        const int c = DecodeSymbol(bits);
         if (c < 256) {
-            Writer->WriteByte(static_cast<uint8_t>(c));
             text[r] = static_cast<uint8_t>(c);
             r = (r + 1) & (N - 1);
+            if (r == 0) {
+                Writer->WriteBytes(text + pending, N - pending);
+                pending = 0;
+            }
             ++count;
         } else {
-            const int start = (r - DecodePosition() - 1) & (N - 1);
+            int from = (r - DecodePosition(bits) - 1) & (N - 1);
             const int length = c - 255 + THRESHOLD;
+            // Byte by byte: the source may overlap the bytes being written.
             for (int k = 0; k < length; ++k) {
-                const uint8_t b = text[(start + k) & (N - 1)];
-                Writer->WriteByte(b);
-                text[r] = b;
+                text[r] = text[from];
+                from = (from + 1) & (N - 1);
                 r = (r + 1) & (N - 1);
+                if (r == 0) {
+                    Writer->WriteBytes(text + pending, N - pending);
+                    pending = 0;
+                }
             }
             count += length;
         }
     }
+    bits.Store();
+    if (r > pending)
+        Writer->WriteBytes(text + pending, r - pending);
 }
 
 // ---------------------------------------------------------------------------------------------

@@ -38,13 +38,22 @@ public:
 protected:
     uint16_t BitBuf = 0;  // bits not yet consumed, left-aligned
     uint8_t BitCount = 0; // number of valid bits in BitBuf
+    // Bytes of the source that a buffered reader already holds, Next up to Limit: the bit input
+    // takes them without a call and asks ReadByte only when they are used up. A reader that sets
+    // them delivers its bytes from Next in ReadByte as well.
+    const uint8_t* Next = nullptr;
+    const uint8_t* Limit = nullptr;
 
 private:
+    friend class TLZHEngine; // its decoder keeps the bit state in registers while it walks the tree
+
     // Keeps at least nine bits in hand, so up to two source bytes ahead of what was delivered.
     void FillBits() {
         while (BitCount <= 8) {
             uint8_t value = 0;
-            if (!ReadByte(value))
+            if (Next != Limit)
+                value = *Next++;
+            else if (!ReadByte(value))
                 value = 0;
             BitBuf = static_cast<uint16_t>(BitBuf | (value << (8 - BitCount)));
             BitCount = static_cast<uint8_t>(BitCount + 8);
@@ -61,6 +70,9 @@ public:
     TDataWriter& operator=(const TDataWriter&) = delete;
 
     virtual void WriteByte(uint8_t value) = 0;
+    // Appends count bytes: the same as that many WriteByte calls, which is what it does unless a
+    // sink has a faster way.
+    virtual void WriteBytes(const uint8_t* data, int32_t count);
 
     // Appends the top len bits (1 to 16) of code, most significant first.
     void PutCode(int len, uint16_t code);
@@ -88,8 +100,7 @@ protected:
     TStream* Stream;
     std::unique_ptr<uint8_t[]> Buffer;
     int32_t Capacity = 0;
-    int32_t Position = 0;
-    int32_t Count = 0;
+    int32_t Count = 0; // valid bytes in Buffer; Next is the position of the next one
 };
 
 // Byte sink over a stream, optionally buffered. The stream is borrowed.
@@ -104,6 +115,7 @@ public:
     ~TStreamWriter() override;
 
     void WriteByte(uint8_t value) override;
+    void WriteBytes(const uint8_t* data, int32_t count) override;
     // Writes the buffered bytes as one complete write; raises EWriteError when it does not complete.
     // A failed block is dropped rather than written again later.
     virtual void Flush();
@@ -154,6 +166,14 @@ public:
     uint8_t* GetTextBuf() { return TextBuf.get(); }
 
 private:
+    struct TBitSource;
+    int DecodeSymbol(TBitSource& bits);
+    int DecodePosition(TBitSource& bits);
+    void UpdateFrom(int node);
+    int Exchange(int node, uint16_t freq);
+    void UpdatePath(int sym, const int16_t* path, int depth);
+    void ExchangeOnPath(const int16_t* path, int depth, uint16_t freq);
+
     TDataReader* Reader;
     TDataWriter* Writer;
     int16_t MatchPosition = 0;

@@ -90,22 +90,23 @@ TSecureReader::~TSecureReader() {
 }
 
 bool TSecureReader::ReadByte(uint8_t& value) {
-    if (Position == Count)
+    if (Next == Limit)
         Fill();
-    if (Position >= Count)
+    if (Next == Limit)
         return false;
-    value = Buffer[static_cast<size_t>(Position++)];
+    value = *Next++;
     return true;
 }
 
 void TSecureReader::Fill() {
-    if (Position != Count)
+    if (Next != Limit)
         return;
     const int64_t n = Stream->Read(Buffer.get(), Capacity);
     Count = static_cast<int32_t>(std::clamp<int64_t>(n, 0, Capacity));
-    Position = 0;
     if (Count > 0)
         ScrambleBlock(*Generator, Buffer.get(), Count);
+    Next = Buffer.get();
+    Limit = Next + Count;
 }
 
 int32_t TSecureReader::ReadInt32() {

@@ -59,8 +59,7 @@ private:
     TStream* Stream;
     std::unique_ptr<uint8_t[]> Buffer;
     int32_t Capacity = BlockSize;
-    int32_t Position = 0;
-    int32_t Count = 0;
+    int32_t Count = 0; // valid bytes in Buffer; Next is the position of the next one
     bool OwnsStream;
 };
 
