@@ -151,7 +151,7 @@ private:
 // Collects the output in large pieces so a tree of many small fields costs few stream calls.
 class TTreeWriter {
 public:
-    explicit TTreeWriter(TStream& stream) : FStream(stream) { FBuffer.reserve(kChunk); }
+    explicit TTreeWriter(TStream& stream) : FStream(stream) {}
 
     void WriteInt32(int32_t value) {
         uint8_t bytes[4];
