@@ -909,6 +909,12 @@ void TWinControl::ApplyFont() {
             child->ApplyFont();
 }
 
+void TControl::NameChanged() {
+    // Qt names the widgets of its own dialogs itself.
+    if (FWidget && !FAdopted)
+        FWidget->setObjectName(QString::fromStdString(Name()));
+}
+
 void TControl::NotifyParent() {
     if (FParent)
         FParent->ChildChanged(this);

@@ -219,6 +219,8 @@ protected:
     // Whether a Qt layout, not our alignment, places the widget.
     bool InQtLayout() const;
     bool Adopted() const { return FAdopted; }
+    // The widget takes the control's name as its object name (tests find widgets by it).
+    void NameChanged() override;
     // Places the control without touching its anchor distances or realigning its parent.
     virtual void SetBoundsInternal(int left, int top, int width, int height);
     void RememberAnchorOrigin();

@@ -164,11 +164,6 @@ QWidget* TForm::ClientWidget() const {
     return FContent ? FContent : Widget();
 }
 
-void TForm::NameChanged() {
-    if (Widget())
-        Widget()->setObjectName(QString::fromStdString(Name()));
-}
-
 int TForm::FrameWidth() const {
     return Widget()->frameGeometry().width() - Widget()->width();
 }
@@ -335,19 +330,28 @@ bool TForm::Visible() const {
     return Widget() && Widget()->isVisible();
 }
 
+namespace {
+
+// Some platforms (the headless one) cannot raise windows and say so on every call.
+void RaiseWindow(QWidget* widget) {
+    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
+        widget->raise();
+    widget->activateWindow();
+}
+
+} // namespace
+
 void TForm::SetVisible(bool value) {
     if (value) {
         Widget()->show();
-        Widget()->raise();
-        Widget()->activateWindow();
+        RaiseWindow(Widget());
     } else {
         Widget()->hide();
     }
 }
 
 void TForm::BringToFront() {
-    Widget()->raise();
-    Widget()->activateWindow();
+    RaiseWindow(Widget());
 }
 
 void TForm::SetActiveControl(TWinControl* control) {

@@ -126,7 +126,6 @@ protected:
     TForm(TComponent* AOwner, QDialog* dialog, TAdopt);
 
     void BeforeDestruction() override;
-    void NameChanged() override;
     void AlignControls() override;
     TRect AlignClientRect() const override;
     void SetBoundsInternal(int left, int top, int width, int height) override;
