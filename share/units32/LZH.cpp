@@ -242,31 +242,39 @@ void TStreamWriter::Flush() {
 // ---------------------------------------------------------------------------------------------
 // TLZHEngine
 
+// All working memory of a run in one block, so that the coder addresses every array from one base.
+struct TLZHEngine::TTables {
+    uint8_t TextBuf[TEXT_SIZE]; // ring, then a copy of its first F - 1 bytes
+    int16_t LeftSon[N + 257];   // N + 1 used; as long as RightSon so either side can be addressed
+    int16_t Dad[N + 1];         // Dad[NIL] is scratch
+    int16_t RightSon[N + 257];  // N + 1 + c is the root of keys starting with c
+    uint16_t Freq[T + 1];       // non-decreasing, sentinel 0xFFFF at T
+    int16_t Parent[T + NCHAR];  // Parent[T + sym] is the leaf of sym
+    int16_t Son[T];             // T or more marks a leaf (T + sym)
+};
+
 TLZHEngine::TLZHEngine(TDataReader* reader, TDataWriter* writer) : Reader(reader), Writer(writer) {
     KR_ASSERT(reader != nullptr && writer != nullptr, "TLZHEngine: no reader or no writer!");
-    // The whole text buffer starts at zero, which makes the compressor's output deterministic.
-    TextBuf.reset(new uint8_t[TEXT_SIZE]());
-    LeftSon.reset(new int16_t[N + 257]()); // as long as RightSon, so either side can be addressed
-    Dad.reset(new int16_t[N + 1]());
-    RightSon.reset(new int16_t[N + 257]());
-    Freq.reset(new uint16_t[T + 1]());
-    Parent.reset(new int16_t[T + NCHAR]());
-    Son.reset(new int16_t[T]());
+    // Everything starts at zero; that the whole text buffer does makes the compressor's output
+    // deterministic.
+    Tables.reset(new TTables());
 }
 
 TLZHEngine::~TLZHEngine() = default;
 
 void TLZHEngine::InitTree() {
-    std::fill(&RightSon[N + 1], &RightSon[N + 257], static_cast<int16_t>(NIL));
-    std::fill(&Dad[0], &Dad[N + 1], static_cast<int16_t>(NIL));
+    TTables& t = *Tables;
+    std::fill(&t.RightSon[N + 1], &t.RightSon[N + 257], static_cast<int16_t>(NIL));
+    std::fill(&t.Dad[0], &t.Dad[N + 1], static_cast<int16_t>(NIL));
 }
 
 void TLZHEngine::InsertNode(int r) {
-    int16_t* const leftSon = LeftSon.get();
-    int16_t* const rightSon = RightSon.get();
-    int16_t* const dad = Dad.get();
-    const uint8_t* const key = &TextBuf[static_cast<size_t>(r)];
-    const uint8_t* const text = TextBuf.get();
+    TTables& t = *Tables;
+    int16_t* const leftSon = t.LeftSon;
+    int16_t* const rightSon = t.RightSon;
+    int16_t* const dad = t.Dad;
+    const uint8_t* const key = &t.TextBuf[static_cast<size_t>(r)];
+    const uint8_t* const text = t.TextBuf;
     bool right = true;
     int p = N + 1 + key[0];
     rightSon[r] = leftSon[r] = NIL;
@@ -315,9 +323,10 @@ void TLZHEngine::InsertNode(int r) {
 }
 
 void TLZHEngine::DeleteNode(int p) {
-    int16_t* const leftSon = LeftSon.get();
-    int16_t* const rightSon = RightSon.get();
-    int16_t* const dad = Dad.get();
+    TTables& t = *Tables;
+    int16_t* const leftSon = t.LeftSon;
+    int16_t* const rightSon = t.RightSon;
+    int16_t* const dad = t.Dad;
     if (dad[p] == NIL)
         return;
     int q;
@@ -348,23 +357,25 @@ void TLZHEngine::DeleteNode(int p) {
 }
 
 void TLZHEngine::InitHuffman() {
+    TTables& t = *Tables;
     for (int i = 0; i < NCHAR; ++i) {
-        Freq[i] = 1;
-        Son[i] = static_cast<int16_t>(i + T);
-        Parent[i + T] = static_cast<int16_t>(i);
+        t.Freq[i] = 1;
+        t.Son[i] = static_cast<int16_t>(i + T);
+        t.Parent[i + T] = static_cast<int16_t>(i);
     }
     for (int i = 0, j = NCHAR; j <= R; i += 2, ++j) {
-        Freq[j] = static_cast<uint16_t>(Freq[i] + Freq[i + 1]);
-        Son[j] = static_cast<int16_t>(i);
-        Parent[i] = Parent[i + 1] = static_cast<int16_t>(j);
+        t.Freq[j] = static_cast<uint16_t>(t.Freq[i] + t.Freq[i + 1]);
+        t.Son[j] = static_cast<int16_t>(i);
+        t.Parent[i] = t.Parent[i + 1] = static_cast<int16_t>(j);
     }
-    Freq[T] = 0xFFFF;
-    Parent[R] = 0;
+    t.Freq[T] = 0xFFFF;
+    t.Parent[R] = 0;
 }
 
 void TLZHEngine::RebuildTree() {
-    uint16_t* const freq = Freq.get();
-    int16_t* const son = Son.get();
+    TTables& t = *Tables;
+    uint16_t* const freq = t.Freq;
+    int16_t* const son = t.Son;
     int j = 0;
     for (int i = 0; i < T; ++i) {
         if (son[i] >= T) {
@@ -387,23 +398,25 @@ void TLZHEngine::RebuildTree() {
     for (int i = 0; i < T; ++i) {
         const int k = son[i];
         if (k >= T)
-            Parent[k] = static_cast<int16_t>(i);
+            t.Parent[k] = static_cast<int16_t>(i);
         else
-            Parent[k] = Parent[k + 1] = static_cast<int16_t>(i);
+            t.Parent[k] = t.Parent[k + 1] = static_cast<int16_t>(i);
     }
 }
 
 void TLZHEngine::UpdateFreq(int sym) {
-    if (Freq[R] == MAXFREQ)
+    TTables& t = *Tables;
+    if (t.Freq[R] == MAXFREQ)
         RebuildTree();
-    UpdateFrom(Parent[sym + T]);
+    UpdateFrom(t.Parent[sym + T]);
 }
 
 void TLZHEngine::UpdateFrom(int x) {
-    const int16_t* const parent = Parent.get();
+    TTables& t = *Tables;
+    const int16_t* const parent = t.Parent;
     do {
-        const uint16_t k = ++Freq[x];
-        if (k > Freq[x + 1])
+        const uint16_t k = ++t.Freq[x];
+        if (k > t.Freq[x + 1])
             x = Exchange(x, k);
         x = parent[x];
     } while (x != 0);
@@ -412,9 +425,10 @@ void TLZHEngine::UpdateFrom(int x) {
 // Node x has just been incremented to k and outranks its right neighbour: it trades places with
 // l, the last node below k, so that the frequencies stay in order. Returns l.
 int TLZHEngine::Exchange(int x, uint16_t k) {
-    uint16_t* const freq = Freq.get();
-    int16_t* const son = Son.get();
-    int16_t* const parent = Parent.get();
+    TTables& t = *Tables;
+    uint16_t* const freq = t.Freq;
+    int16_t* const son = t.Son;
+    int16_t* const parent = t.Parent;
     // Frequencies are non-decreasing, so x + 1 up to l all hold k - 1; the sentinel at T ends the
     // scan.
     int l = x + 1;
@@ -435,34 +449,17 @@ int TLZHEngine::Exchange(int x, uint16_t k) {
     return l;
 }
 
-// UpdateFreq for a symbol whose path the coder has just walked (path[0] below the root, the leaf's
-// node last). The nodes of the path are incremented without chasing Parent, which is what makes
-// the model fast; only an exchange that moves the walk off the path leads to the ordinary walk.
-void TLZHEngine::UpdatePath(int sym, const int16_t* path, int depth) {
-    if (Freq[R] == MAXFREQ) {
-        UpdateFreq(sym);
-        return;
-    }
-    uint16_t* const freq = Freq.get();
-    for (int d = depth - 1; d >= 0; --d) {
-        const int x = path[d];
-        const uint16_t k = ++freq[x];
-        if (k > freq[x + 1]) {
-            ExchangeOnPath(path, d, k);
-            return;
-        }
-    }
-    ++freq[R];
-}
-
-// The rest of UpdatePath from level d, whose node has just been incremented to k and outranks its
-// right neighbour.
+// The rest of the update of a symbol whose path the coder has just walked (path[0] below the root,
+// the leaf's node last): level d has just been incremented to k and outranks its right neighbour.
+// Mostly the exchange is with the sibling, and the path's nodes above are then incremented without
+// chasing Parent; an exchange that moves the walk off the path leads to the ordinary walk.
 void TLZHEngine::ExchangeOnPath(const int16_t* path, int d, uint16_t k) {
-    uint16_t* const freq = Freq.get();
+    TTables& t = *Tables;
+    uint16_t* const freq = t.Freq;
     for (;;) {
         const int x = Exchange(path[d], k);
         // Mostly x traded with its sibling, and the walk goes on with the same parent.
-        const int up = Parent[x];
+        const int up = t.Parent[x];
         if (up != (d > 0 ? path[d - 1] : R)) {
             UpdateFrom(up);
             return;
@@ -481,18 +478,29 @@ void TLZHEngine::ExchangeOnPath(const int16_t* path, int d, uint16_t k) {
 }
 
 void TLZHEngine::EncodeChar(int sym) {
+    TTables& t = *Tables;
+    uint16_t* const freq = t.Freq;
+    const int16_t* const parent = t.Parent;
+    // A symbol whose update rebuilds the tree takes the plain way.
+    const bool rebuild = freq[R] == MAXFREQ;
     // The path is collected leaf first; the root edge ends up in the top bit. Paths longer than a
     // word (only with extremely skewed statistics) spill into earlier words.
     uint64_t spilled[T / 64 + 1];
-    int16_t path[T];
+    int16_t up[T];
     int spills = 0;
     uint64_t bits = 0;
     int n = 0;
     int depth = 0;
-    const int16_t* const parent = Parent.get();
+    // The model is updated on the same walk: each node is incremented, and the first (deepest)
+    // one that must be exchanged is noted; the increments above it are undone afterwards.
+    int exchange = -1;
     int k = parent[sym + T];
     do {
-        path[depth++] = static_cast<int16_t>(k);
+        up[depth] = static_cast<int16_t>(k);
+        const uint16_t f = freq[k];
+        exchange = exchange < 0 && f >= freq[k + 1] ? depth : exchange;
+        freq[k] = static_cast<uint16_t>(f + 1);
+        ++depth;
         bits = (bits >> 1) | (static_cast<uint64_t>(k & 1) << 63);
         if (++n == 64) {
             spilled[spills++] = bits;
@@ -513,8 +521,20 @@ void TLZHEngine::EncodeChar(int sym) {
     put(bits, n);
     while (spills > 0)
         put(spilled[--spills], 64);
-    std::reverse(path, path + depth);
-    UpdatePath(sym, path, depth);
+
+    if (rebuild) {
+        for (int d = 0; d < depth; ++d)
+            --freq[up[d]];
+        UpdateFreq(sym);
+    } else if (exchange < 0) {
+        ++freq[R];
+    } else {
+        for (int d = exchange + 1; d < depth; ++d)
+            --freq[up[d]];
+        std::reverse(up, up + depth);
+        const int level = depth - 1 - exchange;
+        ExchangeOnPath(up, level, freq[up[level]]);
+    }
 }
 
 void TLZHEngine::EncodePosition(int position) {
@@ -576,9 +596,10 @@ int TLZHEngine::DecodePosition() {
 }
 
 inline int TLZHEngine::DecodeSymbol(TBitSource& source) {
+    TTables& t = *Tables;
     TBitSource bits = source; // in registers for the walk
-    const int16_t* const son = Son.get();
-    uint16_t* const freq = Freq.get();
+    const int16_t* const son = t.Son;
+    uint16_t* const freq = t.Freq;
     // A symbol whose update rebuilds the tree takes the plain way.
     const bool rebuild = freq[R] == MAXFREQ;
     int16_t path[T];
@@ -589,16 +610,45 @@ inline int TLZHEngine::DecodeSymbol(TBitSource& source) {
     // an ancestor's frequency exceeds the node's either way.
     int exchange = -1;
     int c = son[R];
-    for (;;) {
-        const int node = c + bits.Bit();
-        path[depth] = static_cast<int16_t>(node);
-        const uint16_t f = freq[node];
-        exchange = f >= freq[node + 1] ? depth : exchange;
-        freq[node] = static_cast<uint16_t>(f + 1);
-        ++depth;
-        c = son[node];
-        if (c >= T)
-            break;
+    bits.Fill();
+    const uint8_t* next = bits.Reader->Next;
+    if (bits.Reader->Limit - next > T / 8 + 2) {
+        // The reader holds enough bytes for the longest path: the walk needs no call, and keeps
+        // everything in registers.
+        uint32_t buf = bits.Buf;
+        int count = bits.Count;
+        for (;;) {
+            if (count <= 8) {
+                buf |= static_cast<uint32_t>(*next++) << (8 - count);
+                count += 8;
+            }
+            const int node = c + static_cast<int>((buf >> 15) & 1);
+            buf <<= 1;
+            --count;
+            path[depth] = static_cast<int16_t>(node);
+            const uint16_t f = freq[node];
+            exchange = f >= freq[node + 1] ? depth : exchange;
+            freq[node] = static_cast<uint16_t>(f + 1);
+            ++depth;
+            c = son[node];
+            if (c >= T)
+                break;
+        }
+        bits.Reader->Next = next;
+        bits.Buf = buf;
+        bits.Count = count;
+    } else {
+        for (;;) {
+            const int node = c + bits.Bit();
+            path[depth] = static_cast<int16_t>(node);
+            const uint16_t f = freq[node];
+            exchange = f >= freq[node + 1] ? depth : exchange;
+            freq[node] = static_cast<uint16_t>(f + 1);
+            ++depth;
+            c = son[node];
+            if (c >= T)
+                break;
+        }
     }
     source = bits;
     c -= T;
@@ -626,17 +676,24 @@ inline int TLZHEngine::DecodePosition(TBitSource& bits) {
     return (high << 6) | (i & 63);
 }
 
+uint8_t* TLZHEngine::GetTextBuf() {
+    TTables& t = *Tables;
+    return t.TextBuf;
+}
+
 int TLZHEngine::CodeLength(int sym) const {
+    const TTables& t = *Tables;
     int n = 0;
-    for (int k = Parent[sym + T]; k != R; k = Parent[k])
+    for (int k = t.Parent[sym + T]; k != R; k = t.Parent[k])
         ++n;
     return n;
 }
 
 void TLZHEngine::Compress() {
+    TTables& t = *Tables;
     InitHuffman();
     InitTree();
-    uint8_t* const text = TextBuf.get();
+    uint8_t* const text = t.TextBuf;
     std::memset(text, ' ', N - F);
     int s = 0;
     int r = N - F;
@@ -680,8 +737,9 @@ void TLZHEngine::Compress() {
 }
 
 void TLZHEngine::Decompress(int64_t size) {
+    TTables& t = *Tables;
     InitHuffman();
-    uint8_t* const text = TextBuf.get();
+    uint8_t* const text = t.TextBuf;
     std::memset(text, ' ', N - F);
     int r = N - F;
     // The output goes to the writer from the ring, a stretch at a time: whenever the ring wraps,

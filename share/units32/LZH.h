@@ -163,7 +163,7 @@ public:
     int CodeLength(int sym) const;
     int16_t GetMatchPosition() const { return MatchPosition; }
     int16_t GetMatchLength() const { return MatchLength; }
-    uint8_t* GetTextBuf() { return TextBuf.get(); }
+    uint8_t* GetTextBuf();
 
 private:
     struct TBitSource;
@@ -171,20 +171,14 @@ private:
     int DecodePosition(TBitSource& bits);
     void UpdateFrom(int node);
     int Exchange(int node, uint16_t freq);
-    void UpdatePath(int sym, const int16_t* path, int depth);
     void ExchangeOnPath(const int16_t* path, int depth, uint16_t freq);
 
     TDataReader* Reader;
     TDataWriter* Writer;
     int16_t MatchPosition = 0;
     int16_t MatchLength = 0;
-    std::unique_ptr<uint8_t[]> TextBuf;  // ring, then a copy of its first F - 1 bytes
-    std::unique_ptr<int16_t[]> LeftSon;  // N + 1
-    std::unique_ptr<int16_t[]> Dad;      // N + 1; Dad[NIL] is scratch
-    std::unique_ptr<int16_t[]> RightSon; // N + 257; N + 1 + c is the root of keys starting with c
-    std::unique_ptr<uint16_t[]> Freq;    // T + 1, non-decreasing, sentinel 0xFFFF at T
-    std::unique_ptr<int16_t[]> Parent;   // T + NCHAR; Parent[T + sym] is the leaf of sym
-    std::unique_ptr<int16_t[]> Son;      // T; T or more marks a leaf (T + sym)
+    struct TTables; // TextBuf, LeftSon, Dad, RightSon, Freq, Parent and Son
+    std::unique_ptr<TTables> Tables;
 };
 
 // Reads the reader to its end and writes the complete code, including its last partial byte.
