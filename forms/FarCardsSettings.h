@@ -1,0 +1,68 @@
+// Settings window for what every FarCards card-interface integration needs: the connection to the
+// service's API, the RKeeper discount codes and the plug-in's logging. Never shown on its own: the
+// loyalty-service form derives from it, inherits every control and changes some of them.
+//
+// The controls are bound to root values of the settings tree by their Hint and Tag (see the base
+// form). They are created in a fixed order, which the binding walks follow, so it decides which
+// fault validation reports first.
+#pragma once
+
+#include <cstdint>
+#include <string>
+
+#include "ExtCtrls.h"
+#include "Relayer2SettingsNoServiceBase.h"
+#include "StdCtrls.h"
+
+// The caption of the change-password button. Five of its letters (the first C and the e, a, p, o)
+// are Latin look-alikes, as the plug-in's other settings editors have always shown it.
+extern const char* const ChangePasswordCaption;
+
+class TFormFarCardsSettings : public TFormSettingsBaseNoService {
+public:
+    explicit TFormFarCardsSettings(TComponent* AOwner);
+
+    // Components in creation order.
+    TGroupBox* GroupBoxRKeeper;
+    TLabel* LabelGuestChargeCode;
+    TLabel* LabelGuestBonusTypeCode;
+    TEdit* EditGuestChargeCode;
+    TEdit* EditGuestBonusTypeCode;
+    TPanel* PanelExtraButtons;
+    TButton* ButtonNewValue;
+    TGroupBox* GroupBoxAPI;
+    TLabel* LabelAPIURL;
+    TLabel* LabelSecretKey;
+    TEdit* EditAPIURL;
+    TEdit* EditSecretKey;
+    TGroupBox* GroupBoxLog;
+    TCheckBox* CheckBoxLogFile;
+    TRadioGroup* RadioGroupLogVerbosity;
+    TCheckBox* CheckBoxHttpLogFile;
+
+    // The log options depend on logging being on at all.
+    void CheckBoxLogFileClick(TObject* Sender);
+
+protected:
+    // Defaults for parameters absent from the tree; meant for a LoadControls override, after the
+    // inherited fill. A value that exists keeps the control as loaded, whatever it holds.
+    void SetDefaultText(TEdit* Edit, const std::string& Text);
+    // The box's OnClick runs afterwards, so dependent controls follow the default.
+    void SetDefaultChecked(TCheckBox* CheckBox, bool Checked);
+    // The group's OnClick runs afterwards.
+    void SetDefaultItemIndex(TRadioGroup* RadioGroup, int32_t ItemIndex);
+
+    // Creates a component owned by the form; it is placed later, once all exist, so that the
+    // creation order stays as listed.
+    template <class T> T* CreateComponent(const std::string& name) {
+        T* component = new T(this);
+        component->SetName(name);
+        return component;
+    }
+    // Puts a control into Parent at its design bounds (Parent's coordinates).
+    static void PlaceControl(TControl* Control, TWinControl* Parent, int Left, int Top, int Width, int Height);
+
+private:
+    // True when the tree has no value at the control's Hint.
+    bool ValueAbsent(const TControl* Control) const;
+};
