@@ -1,0 +1,179 @@
+// The bodies of the fuzz targets, shared with the regression test that replays every input that
+// ever failed. Each returns normally for any input; a crash, hang, leak or sanitizer report is a bug.
+#pragma once
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "Classes.h"
+#include "LZH.h"
+#include "ParamStore.h"
+#include "SettingsFile.h"
+
+namespace fuzztargets {
+
+inline TMemoryStream StreamOf(const uint8_t* data, size_t size) {
+    TMemoryStream stream;
+    stream.Assign(std::vector<uint8_t>(data, data + size));
+    return stream;
+}
+
+inline void Require(bool condition, const char* what) {
+    if (!condition) {
+        std::fprintf(stderr, "fuzz check failed: %s\n", what);
+        std::abort();
+    }
+}
+
+inline std::vector<uint8_t> TreeBytes(const TParamSection& root) {
+    TMemoryStream stream;
+    root.SaveToStream(stream);
+    return stream.Bytes();
+}
+
+// The whole settings container: unscramble, length, expand, parse.
+inline void LoadSettings(const uint8_t* data, size_t size) {
+    TMemoryStream stream = StreamOf(data, size);
+    try {
+        const auto root = LoadSettingsStream(stream, TKestrelSettingsHelper::Seed);
+        // Whatever parsed must write back and read again to the same tree.
+        const auto bytes = TreeBytes(*root);
+        TMemoryStream again;
+        again.Assign(bytes);
+        TParamSection copy("\\");
+        copy.LoadFromStream(again);
+        Require(TreeBytes(copy) == bytes, "a loaded tree writes back to the same bytes");
+    } catch (const Exception&) {
+    }
+}
+
+// The tree stream alone.
+inline void ParseTree(const uint8_t* data, size_t size) {
+    TMemoryStream stream = StreamOf(data, size);
+    TParamSection root("\\");
+    try {
+        root.LoadFromStream(stream);
+    } catch (const Exception&) {
+        return;
+    }
+    // A stream that parsed completely is reproduced by the writer up to its consumed length,
+    // unless it held non-canonical data (Boolean words other than 0/-1, unsorted names).
+    const auto bytes = TreeBytes(root);
+    TMemoryStream again;
+    again.Assign(bytes);
+    TParamSection copy("\\");
+    copy.LoadFromStream(again);
+    Require(TreeBytes(copy) == bytes, "writing a parsed tree is stable");
+}
+
+// LZH expansion with a stated size: the first four bytes, little-endian; the rest is the code.
+// The size is bounded as the settings loader bounds it, so a run stays small.
+inline void ExpandLzh(const uint8_t* data, size_t size) {
+    if (size < 4)
+        return;
+    int32_t stated;
+    std::memcpy(&stated, data, 4);
+    const int64_t code = static_cast<int64_t>(size) - 4;
+    if (stated > 48 * code + 60)
+        return;
+    TMemoryStream source = StreamOf(data + 4, size - 4);
+    TMemoryStream target;
+    TStreamReader reader(&source, 4096);
+    TStreamWriter writer(&target, 4096);
+    LZHDecompress(&reader, &writer, stated);
+    writer.Flush();
+    Require(stated <= 0 || target.GetSize() >= stated, "expansion yields at least the stated size");
+    Require(target.GetSize() <= (stated > 0 ? stated : 0) + 59, "expansion overruns by less than one match");
+}
+
+// Any bytes compress and expand to themselves.
+inline void RoundTripLzh(const uint8_t* data, size_t size) {
+    TMemoryStream source = StreamOf(data, size);
+    TMemoryStream code;
+    {
+        TStreamReader reader(&source, 4096);
+        TStreamWriter writer(&code, 4096);
+        LZHCompress(&reader, &writer);
+        writer.Flush();
+    }
+    code.SetPosition(0);
+    TMemoryStream plain;
+    TStreamReader reader(&code, 4096);
+    TStreamWriter writer(&plain, 4096);
+    LZHDecompress(&reader, &writer, static_cast<int64_t>(size));
+    writer.Flush();
+    Require(plain.GetSize() >= static_cast<int64_t>(size), "expanded at least the input size");
+    Require(size == 0 || std::memcmp(plain.Memory(), data, size) == 0, "compress then expand gives the input");
+}
+
+// Reads small numbers off the fuzz input.
+class TInput {
+public:
+    TInput(const uint8_t* data, size_t size) : FData(data), FSize(size) {}
+    bool Empty() const { return FPos >= FSize; }
+    uint8_t Byte() { return FPos < FSize ? FData[FPos++] : 0; }
+    std::string Bytes(size_t count) {
+        std::string text;
+        while (count-- > 0 && !Empty())
+            text.push_back(static_cast<char>(Byte()));
+        return text;
+    }
+
+private:
+    const uint8_t* FData;
+    size_t FSize;
+    size_t FPos = 0;
+};
+
+// A tree built from the input saves and loads to an equal tree, through the whole container.
+inline void RoundTripTree(const uint8_t* data, size_t size) {
+    // Names differ in case, script and prefix so that ordering and lookup are exercised.
+    static const char* const names[] = {
+        "A",        "a",    "B",        "Script1", "Script10", "Script2", "APIKey", "APIURL",        "\xC0\xE1", // Аб
+        "\xE0\xC1", "\xA8", "\xB8\xE5", "Name",    "x y",      "_",       "1",      "ScriptLibrary", "License"};
+    constexpr size_t nameCount = sizeof(names) / sizeof(names[0]);
+    TInput in(data, size);
+    TParamSection root("\\");
+    try {
+        while (!in.Empty()) {
+            const uint8_t op = in.Byte();
+            std::string path = names[in.Byte() % nameCount];
+            for (int depth = op >> 5; depth > 0; --depth)
+                path = std::string(names[in.Byte() % nameCount]) + "\\" + path;
+            switch (op & 3) {
+            case 0: {
+                auto& value = root.GetValue(path, true, static_cast<TParamValueKind>(in.Byte() % 6));
+                value.SetAsString(in.Bytes(in.Byte() % 24));
+                break;
+            }
+            case 1:
+                if (root.ValueExists(path))
+                    root.DestroyValue(path);
+                break;
+            case 2:
+                root.GetSection(path, true);
+                break;
+            default: {
+                auto& value = root.GetValue(path, true, static_cast<TParamValueKind>(in.Byte() % 6));
+                value.SetAsInteger(static_cast<int32_t>(in.Byte() * 0x01010101u));
+                break;
+            }
+            }
+        }
+    } catch (const Exception&) {
+        // Conversion errors of hex text leave a valid tree; carry on with what was built.
+    }
+    const auto bytes = TreeBytes(root);
+    TMemoryStream file;
+    SaveSettingsStream(root, file, TKestrelSettingsHelper::Seed);
+    file.SetPosition(0);
+    const auto loaded = LoadSettingsStream(file, TKestrelSettingsHelper::Seed);
+    Require(TreeBytes(*loaded) == bytes, "a saved tree loads back equal");
+}
+
+} // namespace fuzztargets
