@@ -4,12 +4,15 @@
 //
 // Binding: a control owned by the form whose Hint is not empty is bound to the value at that path
 // of the tree. Edits and memos bind their Text, check boxes Checked, radio groups ItemIndex. The Tag
-// of an edit or memo gives the kind of a newly created value and the check on save:
-//   0 String  - an edit must not be empty
-//   1 Integer - an edit must hold an integer from 0 to 2147483647; a memo must not be empty
-//   2 Integer - as 1, but an empty edit is allowed
-//   3 Int64   - an edit must hold an integer from 0 to 9223372036854775807
-//   other     - String, an edit must not be empty
+// of an edit gives the kind of a newly created value and the check on save:
+//   0 String  - must not be empty
+//   1 Integer - an integer from 0 to 2147483647
+//   2 Integer - empty, or as 1
+//   3 Int64   - an integer from 0 to 9223372036854775807
+//   other     - String, must not be empty
+// A value that exists keeps its kind; an integer edit bound to an existing 32-bit Integer value is
+// held to the 32-bit bound whatever its Tag, so no number is ever stored as 0. A memo always holds
+// text (new values are String); Tag 1 makes it required.
 // Every checked field (and every stored edit or memo) must also hold only text that Windows-1251
 // can represent. Messages name a field by the caption of its label ("Label" + the control's name
 // without its four-letter kind prefix: EditAPIURL -> LabelAPIURL), or by its Hint when it has none.
@@ -124,6 +127,10 @@ bool CheckIntegerText(const std::string& Text, const std::string& Caption, std::
 bool CheckIntegerEdit(TEdit* Edit, TLabel* Label, int64_t Min, int64_t Max);
 // The text of Control (an edit or memo) can be stored in Windows-1251.
 bool CheckAnsiText(TWinControl* Control, TLabel* Label);
+
+// Where FormShow puts a form of the given outer size: a sizeable form gets the work area's height
+// less 60; the form is centred in the work area but never above or left of it.
+TRect FormShowBounds(const TRect& WorkArea, int Width, int Height, bool Sizeable);
 
 // The name of a field in messages: the label's caption, or the control's Hint without a label.
 std::string FieldCaption(const TControl* Control, const TLabel* Label);

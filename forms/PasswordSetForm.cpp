@@ -1,0 +1,110 @@
+#include "PasswordSetForm.h"
+
+#include <QString>
+
+#include "AnsiStrings.h"
+#include "Dialogs.h"
+#include "Utility.h"
+
+namespace {
+
+// The captions are kept as Base64 of their Windows-1251 bytes and decoded when the dialog is created.
+constexpr char CaptionDialog[] = "x+Dk4Ony5SDv4PDu6/w=";                                 // Задайте пароль
+constexpr char CaptionLabel2[] = "x+Dk4Ony5SDv4PDu6/wg5Ov/IOTu8fLz7+Ag6iDt4PHy8O7p6uDs"; // ... для доступа к настройкам
+constexpr char CaptionLabel1[] = "wuLl5Ojy5SDv4PDu6/w6";                                 // Введите пароль:
+constexpr char CaptionLabel3[] = "z+7i8u7w6PLlIO/g8O7r/Do="; // Повторите пароль:
+
+std::string DecodeCaption(const std::string& stored) {
+    return AnsiToUtf8(deBase64(stored));
+}
+
+template <class T> T* Place(TForm* form, const char* name, int left, int top, int width, int height) {
+    T* control = new T(form);
+    control->SetName(name);
+    control->SetParent(form);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
+} // namespace
+
+TDlgSetValue::TDlgSetValue(TComponent* AOwner) : TForm(AOwner) {
+    SetName("DlgSetValue");
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetClientWidth(387);
+    SetClientHeight(196);
+    Font()->SetName("Tahoma");
+    Font()->SetHeight(-13);
+    SetCaption(CaptionDialog);
+
+    Label2 = Place<TLabel>(this, "Label2", 8, 8, 562, 22);
+    Label2->SetCaption(CaptionLabel2);
+    Label2->Font()->SetName("Arial");
+    Label2->Font()->SetHeight(-19);
+    Label2->Font()->SetColor(clNavy);
+
+    Label1 = Place<TLabel>(this, "Label1", 8, 45, 139, 16);
+    Label1->SetCaption(CaptionLabel1);
+
+    Edit0 = Place<TEdit>(this, "Edit0", 8, 67, 361, 24);
+    Edit0->SetPasswordChar('*');
+
+    Label3 = Place<TLabel>(this, "Label3", 8, 101, 160, 16);
+    Label3->SetCaption(CaptionLabel3);
+
+    Edit1 = Place<TEdit>(this, "Edit1", 8, 123, 361, 24);
+    Edit1->SetPasswordChar('*');
+
+    OKBtn = Place<TButton>(this, "OKBtn", 214, 161, 75, 25);
+    OKBtn->SetCaption("OK");
+    OKBtn->SetDefault(true);
+    OKBtn->SetModalResult(mrOk);
+
+    CancelBtn = Place<TButton>(this, "CancelBtn", 295, 161, 75, 25);
+    CancelBtn->SetCaption("Отмена");
+    CancelBtn->SetCancel(true);
+    CancelBtn->SetModalResult(mrCancel);
+
+    Edit0->SetTabOrder(0);
+    Edit1->SetTabOrder(1);
+    OKBtn->SetTabOrder(2);
+    CancelBtn->SetTabOrder(3);
+
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+    OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
+}
+
+bool TDlgSetValue::Execute() {
+    return ShowModal() == mrOk;
+}
+
+std::string TDlgSetValue::GetPassword() const {
+    return Utf8ToAnsi(Edit0->Text());
+}
+
+void TDlgSetValue::FormCreate(TObject* /*Sender*/) {
+    SetCaption(DecodeCaption(Caption()));
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (auto* label = dynamic_cast<TLabel*>(Components(i)))
+            label->SetCaption(DecodeCaption(label->Caption()));
+}
+
+void TDlgSetValue::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
+    // Cancel and the close box leave unchecked.
+    if (ModalResult() != mrOk)
+        return;
+    std::string message;
+    // Characters, not bytes: each of them becomes one byte of the stored password.
+    if (Edit0->TextQ().toUcs4().size() < MinPasswordLength)
+        message = "Слишком короткий пароль";
+    else if (Edit0->Text() != Edit1->Text())
+        message = "Пароли не совпадают";
+    else if (const TAnsiCheck check = CheckUtf8ForAnsi(Edit0->Text()); !check)
+        // A character the code page cannot hold would be digested as something else than was typed.
+        message = AnsiCheckMessage(check) + ". Выберите другой пароль";
+    if (message.empty())
+        return;
+    MessageDlg(message, mtError, {mbOK});
+    CanClose = false;
+}

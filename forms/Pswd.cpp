@@ -1,0 +1,121 @@
+#include "Pswd.h"
+
+#include <QApplication>
+#include <QStyle>
+
+#include "AnsiStrings.h"
+
+std::string PromptCaption;
+
+namespace {
+
+// The product title the dialog carries until PromptCaption replaces it.
+constexpr char DefaultCaption[] = "Kestrel";
+
+// The inverse of UnscrambleText: the prompt is held scrambled until the dialog is created.
+std::string ScrambleText(std::string_view text) {
+    std::string result(text);
+    for (size_t i = 0; i < result.size(); ++i)
+        if (result[i] != ' ')
+            result[i] = static_cast<char>(static_cast<unsigned char>(result[i]) - (i + 1));
+    return result;
+}
+
+template <class T> T* Place(TForm* form, const char* name, int left, int top, int width, int height) {
+    T* control = new T(form);
+    control->SetName(name);
+    control->SetParent(form);
+    control->SetBounds(left, top, width, height);
+    return control;
+}
+
+} // namespace
+
+uint32_t AcceptedBlockMask() {
+    return PasswordCheck().AcceptedBlockMask();
+}
+
+void SetAcceptedBlockMask(uint32_t Mask) {
+    PasswordCheck().SetAcceptedBlockMask(Mask);
+}
+
+const TPasswordRecord& PasswordWork() {
+    return PasswordCheck().PasswordWork();
+}
+
+void LoadPasswordRecord(const void* Record, size_t Size) {
+    PasswordCheck().LoadPasswordRecord(Record, Size);
+}
+
+bool SameBlock(int N) {
+    return PasswordCheck().SameBlock(static_cast<size_t>(N));
+}
+
+void PromptPassword() {
+    bool unrepresentable = false;
+    {
+        TComponentPtr<TDlgGetValue> dialog(CreateForm<TDlgGetValue>(Application));
+        dialog->ShowModal();
+        unrepresentable = dialog->EnteredUnrepresentable();
+    }
+    if (unrepresentable)
+        throw EWrongPassword();
+    // EAbort when nothing was entered (blocks 0 and 5 still differ), EWrongPassword for a mismatch.
+    PasswordCheck().CheckEnteredPassword();
+}
+
+TDlgGetValue::TDlgGetValue(TComponent* AOwner) : TForm(AOwner) {
+    SetName("DlgGetValue");
+    SetBorderStyle(bsDialog);
+    SetPosition(poScreenCenter);
+    SetClientWidth(215);
+    SetClientHeight(92);
+    Font()->SetName("MS Sans Serif");
+    Font()->SetHeight(-13);
+    SetCaption(DefaultCaption);
+
+    Image1 = Place<TImage>(this, "Image1", 6, 14, 64, 64);
+    Image1->SetCenter(true);
+    Image1->SetPicture(QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(48, 48));
+
+    Label1 = Place<TLabel>(this, "Label1", 77, 7, 115, 16);
+    Label1->SetCaption(AnsiToUtf8(ScrambleText(PasswordPromptText())));
+
+    Edit1 = Place<TEdit>(this, "Edit1", 75, 25, 132, 24);
+
+    Button1 = Place<TButton>(this, "Button1", 77, 58, 62, 21);
+    Button1->SetCaption("OK");
+    Button1->SetDefault(true);
+    Button1->SetModalResult(mrOk);
+
+    Button2 = Place<TButton>(this, "Button2", 145, 58, 62, 21);
+    Button2->SetCaption("Отмена");
+    Button2->SetCancel(true);
+    Button2->SetModalResult(mrCancel);
+
+    Edit1->SetTabOrder(0);
+    Button1->SetTabOrder(1);
+    Button2->SetTabOrder(2);
+    SetActiveControl(Edit1);
+
+    OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
+    OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };
+}
+
+void TDlgGetValue::FormCreate(TObject* /*Sender*/) {
+    SetCaption(PromptCaption);
+    Label1->SetCaption(AnsiToUtf8(UnscrambleText(Utf8ToAnsi(Label1->Caption()))));
+    Edit1->SetPasswordChar('*');
+}
+
+void TDlgGetValue::FormCloseQuery(TObject* /*Sender*/, bool& /*CanClose*/) {
+    if (ModalResult() != mrOk)
+        return;
+    const std::string text = Edit1->Text();
+    if (!CheckUtf8ForAnsi(text)) {
+        FEnteredUnrepresentable = true;
+        return;
+    }
+    FEnteredUnrepresentable = false;
+    PasswordCheck().EnterPassword(Utf8ToAnsi(text));
+}
