@@ -334,8 +334,9 @@ private:
 } // namespace
 
 void ReplaceFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write) {
-    // Hold the old file exclusively, as a create-with-no-sharing would on Windows.
-    int oldHandle = ::open(fileName.c_str(), O_RDONLY | O_CLOEXEC);
+    // Hold the old file exclusively, as a create-with-no-sharing would on Windows. Opening it for
+    // writing also refuses a file marked read-only, which the rename alone would replace.
+    int oldHandle = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
     if (oldHandle < 0 && errno != ENOENT)
         RaiseCreateError(fileName, errno);
     struct Closer {
