@@ -1,0 +1,290 @@
+// Saving the settings file under failure: a write cut short at every byte, errors thrown by the
+// stream, a folder that changes under the save, and targets that cannot be written at all. In every
+// case the old file must stay exactly as it was and no temporary file may remain.
+#include "SettingsFile.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <filesystem>
+#include <functional>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "FailingStream.h"
+#include "TestData.h"
+
+using testsupport::DataPath;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+
+namespace {
+
+const int32_t kSeed = TKestrelSettingsHelper::Seed;
+
+// The reference settings plus a script library as a busy restaurant keeps it: rules with their
+// text and compiled code, a body of a few kilobytes.
+std::unique_ptr<TParamSection> RealisticTree() {
+    auto root = LoadSettingsFile(DataPath("settings/kestrel-1234.dat").string(), kSeed);
+    static const char* const words[] = {"if",        "then",       "begin",      "end;",
+                                        "Order.Sum", ":=",         "Bonus",      "*",
+                                        "0.05",      "Card.Level", "Guest.Name", "\xD1\xEA\xE8\xE4\xEA\xE0",
+                                        "+",         "1",          "Round("};
+    std::mt19937 random(20240611);
+    for (int item = 1; item <= 8; ++item) {
+        const std::string path = "ScriptLibrary\\Script" + std::to_string(item) + "\\";
+        root->GetValue(path + "Name", true, TParamValueKind::String).SetAsString("Rule " + std::to_string(item));
+        root->GetValue(path + "Enabled", true, TParamValueKind::Boolean).SetAsBoolean(item % 3 != 0);
+        std::string text;
+        for (int i = 0; i < 40; ++i) {
+            text += words[random() % std::size(words)];
+            text += i % 4 == 3 ? " " + std::to_string(random() % 100000) + ";\r\n" : " ";
+        }
+        root->GetValue(path + "Text", true, TParamValueKind::String).SetAsString(text);
+        std::vector<uint8_t> code(64);
+        for (uint8_t& byte : code)
+            byte = static_cast<uint8_t>(random());
+        root->GetValue(path + "Code", true, TParamValueKind::Binary)
+            .SetBinary(code.data(), static_cast<int32_t>(code.size()));
+    }
+    return root;
+}
+
+std::vector<uint8_t> BodyOf(const TParamSection& root) {
+    TMemoryStream body;
+    SaveSettingsStream(root, body, kSeed);
+    return body.Bytes();
+}
+
+std::vector<uint8_t> TreeBytes(const TParamSection& root) {
+    TMemoryStream stream;
+    root.SaveToStream(stream);
+    return stream.Bytes();
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TStreamFilter FailAfter(int64_t bytes) {
+    return [bytes](TStream& file) { return std::make_unique<testsupport::FailingStream>(file, bytes); };
+}
+
+// A folder the test cannot write to, or false where the permission bits do not apply (root).
+bool MakeReadOnly(const std::filesystem::path& folder) {
+    ::chmod(folder.c_str(), 0555);
+    const std::string probe = (folder / "probe").string();
+    const int handle = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
+    if (handle < 0)
+        return true;
+    ::close(handle);
+    ::unlink(probe.c_str());
+    return false;
+}
+
+class SaveFailure : public ::testing::Test {
+protected:
+    TempDir dir;
+    const std::string name = dir.File("krsettings.dat");
+    const std::vector<uint8_t> old = ReadBytes(DataPath("settings/kestrel-1234.dat"));
+    const std::unique_ptr<TParamSection> tree = RealisticTree();
+    const std::vector<uint8_t> body = BodyOf(*tree);
+
+    void SetUp() override { WriteBytes(name, old); }
+};
+
+} // namespace
+
+TEST_F(SaveFailure, AWriteCutShortAtAnyByteKeepsTheOldFile) {
+    const std::vector<uint8_t> treeBefore = TreeBytes(*tree);
+    const int64_t size = static_cast<int64_t>(body.size());
+    for (int64_t limit = 0; limit < size; ++limit) {
+        SCOPED_TRACE("fails after " + std::to_string(limit) + " of " + std::to_string(size) + " bytes");
+        try {
+            SaveSettingsFile(name, *tree, kSeed, FailAfter(limit));
+            FAIL() << "the save reported success";
+        } catch (const EWriteError& e) {
+            ASSERT_EQ(e.Message(), "Stream write error");
+        }
+        ASSERT_EQ(ReadBytes(name), old);
+        ASSERT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"krsettings.dat"});
+    }
+    EXPECT_EQ(TreeBytes(*tree), treeBefore) << "a failed save changed the caller's tree";
+
+    // Room for exactly the whole file is enough.
+    SaveSettingsFile(name, *tree, kSeed, FailAfter(size));
+    EXPECT_EQ(ReadBytes(name), body);
+    EXPECT_EQ(TreeBytes(*LoadSettingsFile(name, kSeed)), treeBefore);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"krsettings.dat"});
+}
+
+TEST_F(SaveFailure, AFailedFirstSaveLeavesNoFileBehind) {
+    const std::string fresh = dir.File("new.dat");
+    const int64_t size = static_cast<int64_t>(body.size());
+    for (int64_t limit : {int64_t{0}, int64_t{1}, size / 2, size - 1}) {
+        SCOPED_TRACE(limit);
+        EXPECT_THROW(SaveSettingsFile(fresh, *tree, kSeed, FailAfter(limit)), EWriteError);
+        EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"krsettings.dat"});
+    }
+}
+
+// A stream that passes a number of bytes and then throws, as a device driver or a full buffer may.
+class ThrowingStream : public TStream {
+public:
+    ThrowingStream(TStream& inner, int64_t bytes, std::function<void()> raise)
+        : FInner(inner), FLeft(bytes), FRaise(std::move(raise)) {}
+    int64_t Read(void* buffer, int64_t count) override { return FInner.Read(buffer, count); }
+    int64_t Write(const void* buffer, int64_t count) override {
+        if (count > FLeft) {
+            FInner.Write(buffer, FLeft);
+            FRaise();
+        }
+        FLeft -= count;
+        return FInner.Write(buffer, count);
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FInner.Seek(offset, origin); }
+
+private:
+    TStream& FInner;
+    int64_t FLeft;
+    std::function<void()> FRaise;
+};
+
+// Errors other than a short write: whatever the stream throws reaches the caller unchanged.
+TEST_F(SaveFailure, AnErrorThrownByTheStreamPassesThroughUnchanged) {
+    const struct {
+        const char* Name;
+        std::function<void()> Raise;
+        std::string Message;
+    } errors[] = {
+        {"write error", [] { throw EWriteError(); }, "Stream write error"},
+        {"out of memory", [] { throw EOutOfMemory(); }, "Out of memory"},
+        {"foreign exception", [] { throw std::runtime_error("device gone"); }, "device gone"},
+    };
+    for (const auto& error : errors) {
+        for (int64_t limit : {int64_t{0}, int64_t{100}, static_cast<int64_t>(body.size()) - 1}) {
+            SCOPED_TRACE(std::string(error.Name) + " after " + std::to_string(limit));
+            try {
+                SaveSettingsFile(name, *tree, kSeed, [&](TStream& file) {
+                    return std::make_unique<ThrowingStream>(file, limit, error.Raise);
+                });
+                FAIL() << "the save reported success";
+            } catch (const std::exception& e) {
+                EXPECT_EQ(e.what(), error.Message);
+            }
+            EXPECT_EQ(ReadBytes(name), old);
+            EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"krsettings.dat"});
+        }
+    }
+}
+
+// The folder changes while the new content is being written: the commit at the end must notice
+// when it cannot put the new file in place, and must not leave its temporary file.
+TEST_F(SaveFailure, TheFolderChangingDuringTheSave) {
+    const auto during = [&](std::function<void()> change) -> TStreamFilter {
+        return [change](TStream& file) {
+            change();
+            return std::unique_ptr<TStream>(std::make_unique<testsupport::FailingStream>(file, INT64_MAX));
+        };
+    };
+
+    // Removed meanwhile: the new file simply takes its place.
+    SaveSettingsFile(name, *tree, kSeed, during([&] { std::filesystem::remove(name); }));
+    EXPECT_EQ(ReadBytes(name), body);
+
+    // Replaced by a folder holding a file: the rename must fail, and the folder is left alone.
+    WriteBytes(name, old);
+    try {
+        SaveSettingsFile(name, *tree, kSeed, during([&] {
+                             std::filesystem::remove(name);
+                             std::filesystem::create_directory(name);
+                             WriteBytes(name + "/keep", old);
+                         }));
+        FAIL() << "the save reported success";
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message().rfind("Cannot create file \"" + name + "\". ", 0), 0u) << e.Message();
+    }
+    EXPECT_EQ(ReadBytes(name + "/keep"), old);
+    EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"krsettings.dat"});
+}
+
+// Targets that cannot be written: the create error names the full path and the reason, and
+// nothing in the folder changes.
+TEST_F(SaveFailure, UnwritableTargetsAreCreateErrors) {
+    std::filesystem::create_directory(dir.File("folder.dat"));
+    const struct {
+        std::string File;
+        const char* Reason;
+    } cases[] = {
+        {dir.File("missing/krsettings.dat"), "No such file or directory"},
+        {dir.File("folder.dat"), "Is a directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        try {
+            SaveSettingsFile(c.File, *tree, kSeed);
+            FAIL() << "the save reported success";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message(), "Cannot create file \"" + c.File + "\". " + c.Reason);
+        }
+    }
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"folder.dat", "krsettings.dat"}));
+    EXPECT_TRUE(std::filesystem::is_empty(dir.File("folder.dat")));
+    EXPECT_EQ(ReadBytes(name), old);
+}
+
+TEST_F(SaveFailure, AReadOnlyFolderOrFileIsACreateError) {
+    const std::string folder = dir.File("locked");
+    std::filesystem::create_directory(folder);
+    const std::string inFolder = folder + "/krsettings.dat";
+    WriteBytes(inFolder, old);
+    const std::string readOnlyFile = dir.File("readonly.dat");
+    WriteBytes(readOnlyFile, old);
+    ::chmod(readOnlyFile.c_str(), 0444);
+    if (!MakeReadOnly(folder))
+        GTEST_SKIP() << "permission bits do not stop this user (root): a read-only folder cannot be tested";
+
+    for (const std::string& file : {inFolder, readOnlyFile}) {
+        SCOPED_TRACE(file);
+        try {
+            SaveSettingsFile(file, *tree, kSeed);
+            FAIL() << "the save reported success";
+        } catch (const EFCreateError& e) {
+            EXPECT_EQ(e.Message(), "Cannot create file \"" + file + "\". Permission denied");
+        }
+        EXPECT_EQ(ReadBytes(file), old);
+        // The file can still be read.
+        EXPECT_NO_THROW(LoadSettingsFile(file, kSeed));
+    }
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"krsettings.dat"});
+}
+
+// Another program holding the file only briefly is waited for; the save then goes through.
+TEST_F(SaveFailure, ABriefLockIsWaitedFor) {
+    for (const bool exclusive : {false, true}) {
+        SCOPED_TRACE(exclusive ? "writer" : "reader");
+        const int handle = ::open(name.c_str(), O_RDONLY | O_CLOEXEC);
+        ASSERT_GE(handle, 0);
+        ASSERT_EQ(::flock(handle, exclusive ? LOCK_EX : LOCK_SH), 0);
+        std::thread holder([handle] {
+            std::this_thread::sleep_for(std::chrono::milliseconds(300));
+            ::close(handle);
+        });
+        EXPECT_NO_THROW(SaveSettingsFile(name, *tree, kSeed));
+        holder.join();
+        EXPECT_EQ(ReadBytes(name), body);
+        WriteBytes(name, old);
+    }
+}
