@@ -9,11 +9,6 @@ namespace {
 
 constexpr int N = TLZHEngine::N;
 constexpr int F = TLZHEngine::F;
-constexpr int THRESHOLD = TLZHEngine::THRESHOLD;
-constexpr int NIL = TLZHEngine::NIL;
-constexpr int NCHAR = TLZHEngine::NCHAR;
-constexpr int T = TLZHEngine::T;
-constexpr int R = TLZHEngine::R;
 constexpr int TEXT_SIZE = N + F - 1;
 
 // Position prefix code: the upper six bits of a position get a canonical code of 3 to 8 bits.
