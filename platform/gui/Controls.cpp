@@ -632,15 +632,18 @@ void TControl::Click() {
 void TControl::ChangeScale(int M, int D) {
     if (M == D)
         return;
-    if (!InQtLayout()) {
-        const int left = MulDiv(Left(), M, D), top = MulDiv(Top(), M, D);
-        SetBoundsInternal(left, top, MulDiv(Width(), M, D), MulDiv(Height(), M, D));
-    }
+    ScaleBounds(M, D);
     FMargins = TMargins{MulDiv(FMargins.Left, M, D), MulDiv(FMargins.Top, M, D), MulDiv(FMargins.Right, M, D),
                         MulDiv(FMargins.Bottom, M, D)};
     if (!FParentFont)
         Font()->SetSize(MulDiv(Font()->Size(), M, D));
     RememberAnchorOrigin();
+}
+
+void TControl::ScaleBounds(int M, int D) {
+    if (InQtLayout())
+        return;
+    SetBoundsInternal(MulDiv(Left(), M, D), MulDiv(Top(), M, D), MulDiv(Width(), M, D), MulDiv(Height(), M, D));
 }
 
 bool TControl::InQtLayout() const {
@@ -832,6 +835,11 @@ void TWinControl::Resized() {
 void TWinControl::Realign() {
     if (FAligning || Destroying())
         return;
+    // While a form is being built its controls keep their design bounds, so that the stacking
+    // order of aligned controls and the anchor distances follow the design, not the order of
+    // creation; the form aligns everything before its OnCreate.
+    if (const TForm* form = ParentForm(); form && form->FLoading)
+        return;
     FAligning = true;
     try {
         AlignControls();
@@ -840,6 +848,13 @@ void TWinControl::Realign() {
         throw;
     }
     FAligning = false;
+}
+
+void TWinControl::RealignTree() {
+    Realign();
+    for (TControl* child : FControls)
+        if (auto* container = dynamic_cast<TWinControl*>(child))
+            container->RealignTree();
 }
 
 void TWinControl::AlignControls() {

@@ -203,6 +203,11 @@ public:
     virtual void ChangeScale(int M, int D);
 
 protected:
+    // The position and size part of ChangeScale; a form scales its client area instead.
+    virtual void ScaleBounds(int M, int D);
+
+public:
+protected:
     TControl(TComponent* AOwner, QWidget* widget);
     // A control over a widget that Qt created as part of one of its own dialogs; the widget is not
     // deleted with the control.
@@ -319,6 +324,8 @@ private:
 
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
+    // Realigns this control and then every container inside it.
+    void RealignTree();
     void ChildChanged(TControl* child);
     void InstallKeyFilter();
     void TabOrderChanged();

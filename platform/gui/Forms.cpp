@@ -9,6 +9,7 @@
 #include <QKeyEvent>
 #include <QLayout>
 #include <QMessageBox>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <QScrollArea>
@@ -105,6 +106,7 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new TFormWidget) {
     FContent = new QWidget;
     FScrollArea->setWidget(FContent);
     widget->Form = this;
+    FLoading = true;
     Init();
     SetParentFont(false);
     ApplyFont();
@@ -144,6 +146,8 @@ void TForm::DoCreate() {
     if (FCreated)
         return;
     FCreated = true;
+    FLoading = false;
+    RealignTree();
     if (OnCreate)
         SafeInvoke(this, [this] { OnCreate(this); });
 }
@@ -223,6 +227,13 @@ void TForm::SetBoundsInternal(int left, int top, int width, int height) {
         // A hidden widget gets its resize event only when shown; the controls must follow now.
         Realign();
     }
+}
+
+// The window stays where it is and its frame keeps its size; the client area grows.
+void TForm::ScaleBounds(int M, int D) {
+    const int clientHeight = ClientHeight();
+    SetClientWidth(MulDiv(ClientWidth(), M, D));
+    SetClientHeight(MulDiv(clientHeight, M, D));
 }
 
 void TForm::SetBorderStyle(TBorderStyle value) {
@@ -449,11 +460,16 @@ int TForm::ShowModal() {
         throw EInvalidOperation("Cannot make a visible window modal");
     FModalResult = mrNone;
     FModal = true;
+    const QPointer<QWidget> previous = QApplication::activeWindow();
     const int code = FormWidget()->exec();
     FModal = false;
     // An ended message loop (Terminate) leaves the dialog open.
     if (Widget()->isVisible())
         Widget()->hide();
+    // Back to the window that was active, with its focus, as when the dialog opened; not every
+    // platform does this by itself.
+    if (previous && previous != Widget() && previous->isVisible())
+        previous->activateWindow();
     ModalLoopEnded(code);
     if (FModalResult == mrNone)
         FModalResult = mrCancel;

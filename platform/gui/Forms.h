@@ -1,19 +1,20 @@
 // Forms, the screen and the application object.
 //
 // A form is created with CreateForm<T>(owner): the constructors of T and of its ancestors build
-// the controls (the base form's first, then each derived form's), then OnCreate runs once on the
-// finished object. Then OnShow each time it is shown, OnCloseQuery when it is to close (the handler
-// may refuse), and OnDestroy when it is freed (Free(), or its owner's destruction).
+// the controls (the base form's first, then each derived form's) at their design bounds, then
+// the controls are aligned and OnCreate runs once on the finished object. Then OnShow each time it is shown,
+// OnCloseQuery when it is to close (the handler may refuse), and OnDestroy when it is freed (Free(), or its owner's
+// destruction).
 #pragma once
 
 #include <string>
 #include <utility>
 
+#include <QDialog>
 #include <QIcon>
 
 #include "Controls.h"
 
-class QDialog;
 class QScreen;
 class QScrollArea;
 
@@ -129,6 +130,7 @@ protected:
     void AlignControls() override;
     TRect AlignClientRect() const override;
     void SetBoundsInternal(int left, int top, int width, int height) override;
+    void ScaleBounds(int M, int D) override;
     void ApplyFont() override;
     void DoShow();
     virtual void ApplyPosition();
@@ -169,6 +171,8 @@ private:
     int FModalResult = 0;
     bool FModalCheckPending = false;
     bool FCreated = false;
+    // Being built: alignment waits until DoCreate.
+    bool FLoading = false;
     bool FDestroyDone = false;
     bool FPositioned = false;
     std::unique_ptr<TCanvas> FCanvas;

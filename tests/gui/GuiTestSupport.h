@@ -19,9 +19,18 @@
 #include <utility>
 #include <vector>
 
+#include <ostream>
+
 #include <QString>
 #include <Qt>
 #include <gtest/gtest.h>
+
+#include "Graphics.h"
+
+// Readable rectangles in failure messages.
+inline std::ostream& operator<<(std::ostream& out, const TRect& r) {
+    return out << "{" << r.Left << ", " << r.Top << ", " << r.Width() << " x " << r.Height() << "}";
+}
 
 class QAbstractButton;
 class QWidget;

@@ -1,0 +1,327 @@
+// The message-dialog enlarger: which dialogs it adjusts, the scale it chooses and where it puts them.
+#include <QFont>
+#include <QLabel>
+#include <QLineEdit>
+#include <QMessageBox>
+#include <gtest/gtest.h>
+
+#include "Dialogs.h"
+#include "EnlargeMessageDialogs.h"
+#include "GuiTestSupport.h"
+
+using guitest::ExpectDialog;
+using guitest::Press;
+
+namespace {
+
+class EnlargeTest : public guitest::GuiTest {
+protected:
+    void SetUp() override {
+        FSaved = {MsgDlgFontSize, MsgDlgFontName, MsgDlgFontBold, MsgDlgCenterOnMainForm};
+        // The values the program sets at start.
+        MsgDlgFontSize = 10;
+        MsgDlgFontName = "DejaVu Serif";
+        MsgDlgFontBold = false;
+        MsgDlgCenterOnMainForm = true;
+    }
+    void TearDown() override {
+        guitest::GuiTest::TearDown();
+        Application->DestroyComponents();
+        Application->ResetState();
+        MsgDlgFontSize = FSaved.Size;
+        MsgDlgFontName = FSaved.Name;
+        MsgDlgFontBold = FSaved.Bold;
+        MsgDlgCenterOnMainForm = FSaved.Center;
+    }
+
+    // Records the active form's font and outer bounds when the dialog is answered.
+    struct TSeen {
+        std::string FontName;
+        int FontSize = 0;
+        bool Bold = false;
+        QString WidgetFamily;
+        int Left = 0, Top = 0, Width = 0, Height = 0;
+    };
+    static std::function<void(QWidget*)> Record(TSeen& seen) {
+        return [&seen](QWidget*) {
+            TForm* form = Screen->ActiveForm();
+            ASSERT_NE(form, nullptr);
+            seen = TSeen{form->Font()->Name(),
+                         form->Font()->Size(),
+                         (form->Font()->Style() & fsBold) != 0,
+                         form->Widget()->font().family(),
+                         form->Left(),
+                         form->Top(),
+                         form->Width(),
+                         form->Height()};
+        };
+    }
+
+    // A main form at a known place.
+    TForm* MakeMainForm(int left, int top, int width, int height) {
+        TForm* main = nullptr;
+        Application->CreateForm(main);
+        main->SetCaption("Главная");
+        main->Show();
+        main->SetBounds(left, top, width, height);
+        return main;
+    }
+
+private:
+    struct {
+        int Size;
+        std::string Name;
+        bool Bold;
+        bool Center;
+    } FSaved;
+};
+
+TEST_F(EnlargeTest, InstalledWhenTheProgramStarts) {
+    ASSERT_NE(EnlargeMsgDlg(), nullptr);
+    EXPECT_TRUE(static_cast<bool>(Screen->OnActiveFormChange()));
+}
+
+TEST_F(EnlargeTest, StartValuesOfTheOptions) {
+    // SetUp changed them; the saved ones are what the unit starts with unless a test before
+    // changed them for good, which the fixture prevents.
+    TearDown();
+    EXPECT_EQ(MsgDlgFontSize, 12);
+    EXPECT_EQ(MsgDlgFontName, "Arial");
+    EXPECT_TRUE(MsgDlgFontBold);
+    EXPECT_FALSE(MsgDlgCenterOnMainForm);
+    SetUp();
+}
+
+TEST_F(EnlargeTest, MessageDialogGetsTheFontAndIsCentredOnTheScreenWithoutMainForm) {
+    TSeen seen;
+    ExpectDialog("Ошибка", Press("OK").Check(Record(seen)));
+    MessageDlg("Испорчен файл настроек, запуск программы невозможен", mtError, {mbOK});
+    EXPECT_EQ(seen.FontName, "DejaVu Serif");
+    EXPECT_EQ(seen.FontSize, 10);
+    EXPECT_FALSE(seen.Bold);
+    EXPECT_EQ(seen.WidgetFamily, "DejaVu Serif");
+    EXPECT_EQ(seen.Left, std::max(0, (Screen->Width() - seen.Width) / 2));
+    EXPECT_EQ(seen.Top, std::max(0, (Screen->Height() - seen.Height) / 2));
+}
+
+TEST_F(EnlargeTest, MessageDialogIsCentredOnTheMainForm) {
+    TForm* main = MakeMainForm(100, 60, 600, 500);
+    TSeen seen;
+    ExpectDialog("Подтвердите", Press("Отмена").Check(Record(seen)));
+    MessageDlg("Сохранить изменения настроек?", mtConfirmation, mbYesNoCancel);
+    EXPECT_EQ(seen.Left, main->Left() + (main->Width() - seen.Width) / 2);
+    EXPECT_EQ(seen.Top, main->Top() + (main->Height() - seen.Height) / 2);
+
+    // Switched off, the screen is the reference again.
+    MsgDlgCenterOnMainForm = false;
+    ExpectDialog("Подтвердите", Press("Отмена").Check(Record(seen)));
+    MessageDlg("Сохранить изменения настроек?", mtConfirmation, mbYesNoCancel);
+    EXPECT_EQ(seen.Left, (Screen->Width() - seen.Width) / 2);
+}
+
+TEST_F(EnlargeTest, NegativePositionBecomesZero) {
+    MakeMainForm(0, 0, 60, 40);
+    TSeen seen;
+    ExpectDialog("Информация", Press("OK").Check(Record(seen)));
+    MessageDlg("Новый пароль вступит в силу после сохранения настроек", mtInformation, {mbOK});
+    ASSERT_GT(seen.Width, 60);
+    ASSERT_GT(seen.Height, 40);
+    EXPECT_EQ(seen.Left, 0);
+    EXPECT_EQ(seen.Top, 0);
+}
+
+TEST_F(EnlargeTest, BoldOptionMakesBoldAndItsAbsenceKeepsBold) {
+    TSeen seen;
+    MsgDlgFontBold = true;
+    ExpectDialog("Внимание", Press("OK").Check(Record(seen)));
+    MessageDlg("Укажите URL API", mtWarning, {mbOK});
+    EXPECT_TRUE(seen.Bold);
+    EXPECT_TRUE(guitest::SeenDialogs().size() == 1);
+
+    MsgDlgFontBold = false;
+    TComponentPtr<TMessageForm> form(CreateMessageDialog("Укажите URL API", mtWarning, {mbOK}));
+    form->Font()->SetStyle(fsBold);
+    ExpectDialog("Внимание", Press("OK").Check(Record(seen)));
+    form->ShowModal();
+    EXPECT_TRUE(seen.Bold);
+    EXPECT_EQ(seen.FontName, "DejaVu Serif");
+}
+
+// Which dialogs are adjusted: message dialogs unless marked, and the unnamed four-control form.
+TEST_F(EnlargeTest, ChoiceOfTheDialogs) {
+    class TOwnDialog : public TForm {
+    public:
+        using TForm::TForm;
+    };
+    struct Case {
+        const char* what;
+        std::function<TForm*()> make;
+        bool adjusted;
+    };
+    auto plainForm = [](const char* name, int controls, bool derived) {
+        return [=]() -> TForm* {
+            TForm* form = derived ? CreateForm<TOwnDialog>(nullptr) : CreateForm<TForm>(nullptr);
+            form->SetName(name);
+            form->SetCaption("Диалог");
+            form->Font()->SetName("DejaVu Sans Mono");
+            auto* ok = new TButton(form);
+            ok->SetParent(form);
+            ok->SetCaption("OK");
+            ok->SetModalResult(mrOk);
+            for (int i = 1; i < controls; ++i) {
+                auto* label = new TLabel(form);
+                label->SetParent(form);
+            }
+            return form;
+        };
+    };
+    auto messageDialog = [](int tag) {
+        return [=]() -> TForm* {
+            TMessageForm* form = CreateMessageDialog("Текст", mtInformation, {mbOK});
+            form->SetCaption("Диалог");
+            form->SetTag(tag);
+            return form;
+        };
+    };
+    const Case cases[] = {
+        {"message dialog", messageDialog(0), true},
+        {"marked message dialog", messageDialog(1), false},
+        {"unnamed form with four controls", plainForm("", 4, false), true},
+        {"named form with four controls", plainForm("FormInput", 4, false), false},
+        {"unnamed form with three controls", plainForm("", 3, false), false},
+        {"unnamed form with five controls", plainForm("", 5, false), false},
+        {"form of a derived class", plainForm("", 4, true), false},
+    };
+    MsgDlgFontName = "DejaVu Serif";
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TComponentPtr<TForm> form(c.make());
+        TSeen seen;
+        ExpectDialog("Диалог", Press("OK").Check(Record(seen)));
+        form->ShowModal();
+        EXPECT_EQ(seen.FontName == "DejaVu Serif", c.adjusted) << seen.FontName;
+        guitest::VerifyDialogs();
+    }
+}
+
+TEST_F(EnlargeTest, InputDialogIsAdjustedAndItsPromptIsAsWideAsItsEdit) {
+    for (const char* prompt : {"Имя:", "Очень длинная подсказка к полю ввода, длиннее самого поля ввода"}) {
+        SCOPED_TRACE(prompt);
+        TSeen seen;
+        int labelWidth = -1, editWidth = -2;
+        ExpectDialog("Ввод", Press("OK").Check([&](QWidget* d) {
+            Record(seen)(d);
+            TForm* form = Screen->ActiveForm();
+            labelWidth = form->Controls(0)->Width();
+            editWidth = form->Controls(1)->Width();
+        }));
+        std::string value;
+        InputQuery("Ввод", prompt, value);
+        EXPECT_EQ(seen.FontName, "DejaVu Serif");
+        EXPECT_EQ(labelWidth, editWidth);
+        guitest::VerifyDialogs();
+    }
+}
+
+// EnlargeDialog on a form that is not shown, whose sizes are all known.
+class EnlargeDialogTest : public EnlargeTest {
+protected:
+    TForm* MakeDialog(const std::string& fontName, int fontHeight) {
+        TForm* form = CreateForm<TForm>(nullptr);
+        form->Font()->SetName(fontName);
+        form->Font()->SetHeight(fontHeight);
+        form->SetClientWidth(205);
+        form->SetClientHeight(100);
+        Edit = new TEdit(form);
+        Edit->SetParent(form);
+        Edit->SetBounds(8, 30, 150, 24);
+        return form;
+    }
+    TEdit* Edit = nullptr;
+};
+
+TEST_F(EnlargeDialogTest, LargerFactorDecidesTheScale) {
+    struct Case {
+        const char* what;
+        const char* oldName;
+        int oldHeight;
+        const char* newName;
+        int newSize;
+        bool bold;
+        bool heightDecides;
+    };
+    // DejaVu fonts: 13 px Sans measures "0" 15 high and "01" 17 wide, Sans Mono 15 and 16;
+    // 20 px Sans Mono 24 and 24, bold Sans 24 and 28.
+    const Case cases[] = {
+        {"height grows more", "DejaVu Sans", -13, "DejaVu Sans Mono", 15, false, true},
+        {"width grows more", "DejaVu Sans Mono", -13, "DejaVu Sans", 15, true, false},
+        {"no change", "DejaVu Sans", -13, "DejaVu Sans", 10, false, false},
+    };
+    MsgDlgCenterOnMainForm = false;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TComponentPtr<TForm> form(MakeDialog(c.oldName, c.oldHeight));
+        TCanvas before, after;
+        before.Font()->Assign(*form->Font());
+        after.Font()->SetName(c.newName);
+        after.Font()->SetSize(c.newSize);
+        after.Font()->SetStyle(c.bold ? TFontStyles{fsBold} : TFontStyles{0});
+        const int oldH = before.TextHeight("0"), oldW = before.TextWidth("01");
+        const int newH = after.TextHeight("0"), newW = after.TextWidth("01");
+        ASSERT_EQ(static_cast<long long>(newH) * oldW > static_cast<long long>(newW) * oldH, c.heightDecides)
+            << "font metrics differ from DejaVu's: " << oldH << " " << oldW << " " << newH << " " << newW;
+        const int M = c.heightDecides ? newH : newW, D = c.heightDecides ? oldH : oldW;
+
+        MsgDlgFontName = c.newName;
+        MsgDlgFontSize = c.newSize;
+        MsgDlgFontBold = c.bold;
+        TEnlargeMsgDlg::EnlargeDialog(form.get());
+        EXPECT_EQ(Edit->BoundsRect(), (TRect{MulDiv(8, M, D), MulDiv(30, M, D), MulDiv(8, M, D) + MulDiv(150, M, D),
+                                             MulDiv(30, M, D) + MulDiv(24, M, D)}));
+        EXPECT_EQ(form->ClientWidth(), MulDiv(205, M, D));
+        EXPECT_EQ(form->Font()->Name(), c.newName);
+        EXPECT_EQ(form->Font()->Size(), c.newSize);
+        EXPECT_EQ((form->Font()->Style() & fsBold) != 0, c.bold);
+    }
+}
+
+TEST_F(EnlargeDialogTest, NegativeOddDifferenceIsHalvedTowardZero) {
+    // The configured font is the dialog's own, so its size stays 205 x 100.
+    MsgDlgFontName = "DejaVu Sans";
+    MsgDlgFontSize = 10;
+    TComponentPtr<TForm> dialog(MakeDialog("DejaVu Sans", -13));
+    TForm* main = nullptr;
+    Application->CreateForm(main);
+    main->SetBounds(100, 50, 200, 101);
+    ASSERT_EQ(main->Width(), 200);
+    TEnlargeMsgDlg::EnlargeDialog(dialog.get());
+    EXPECT_EQ(dialog->Width(), 205);
+    EXPECT_EQ(dialog->Left(), 98);
+    EXPECT_EQ(dialog->Top(), 50);
+}
+
+TEST_F(EnlargeTest, RemovalDetachesAndInstallationReplacesTheHandler) {
+    EnlargeMessageDialogsFinalization();
+    EXPECT_EQ(EnlargeMsgDlg(), nullptr);
+    EXPECT_FALSE(static_cast<bool>(Screen->OnActiveFormChange()));
+    EXPECT_EQ(MsgDlgFontName, "");
+
+    // Not installed: the dialog keeps Qt's font.
+    MsgDlgFontName = "DejaVu Serif";
+    TSeen seen;
+    ExpectDialog("Ошибка", Press("OK").Check(Record(seen)));
+    MessageDlg("Текст", mtError, {mbOK});
+    EXPECT_NE(seen.FontName, "DejaVu Serif");
+    guitest::VerifyDialogs();
+
+    bool otherCalled = false;
+    Screen->SetOnActiveFormChange([&](TObject*) { otherCalled = true; });
+    EnlargeMessageDialogsInitialization();
+    ASSERT_NE(EnlargeMsgDlg(), nullptr);
+    ExpectDialog("Ошибка", Press("OK").Check(Record(seen)));
+    MessageDlg("Текст", mtError, {mbOK});
+    EXPECT_FALSE(otherCalled);
+    EXPECT_EQ(seen.FontName, "DejaVu Serif");
+}
+
+} // namespace
