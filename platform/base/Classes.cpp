@@ -351,7 +351,16 @@ void ReplaceFileSafely(const std::string& fileName, const std::function<void(TSt
         if (error != 0)
             RaiseCreateError(fileName, error);
     }
-    TTemporaryFile temporary(fileName);
+    // Through a symbolic link the linked file gets the new content and the link stays, as when
+    // the file is rewritten in place.
+    std::string target = fileName;
+    std::error_code linkError;
+    if (std::filesystem::is_symlink(fileName, linkError)) {
+        const auto linked = std::filesystem::canonical(fileName, linkError);
+        if (!linkError)
+            target = linked.string();
+    }
+    TTemporaryFile temporary(target);
     write(temporary);
-    temporary.Commit(fileName, oldHandle);
+    temporary.Commit(target, oldHandle);
 }
