@@ -288,3 +288,21 @@ TEST_F(SaveFailure, ABriefLockIsWaitedFor) {
         WriteBytes(name, old);
     }
 }
+
+// An administrator may link the settings file to a shared copy: the save must update that copy
+// and keep the link, as rewriting the file in place does.
+TEST_F(SaveFailure, ASaveThroughALinkUpdatesTheLinkedFile) {
+    std::filesystem::create_directory(dir.File("shared"));
+    const std::string shared = dir.File("shared/till1.dat");
+    WriteBytes(shared, old);
+    std::filesystem::remove(name);
+    std::filesystem::create_symlink("shared/till1.dat", name);
+
+    EXPECT_THROW(SaveSettingsFile(name, *tree, kSeed, FailAfter(100)), EWriteError);
+    EXPECT_EQ(ReadBytes(shared), old);
+    SaveSettingsFile(name, *tree, kSeed);
+    EXPECT_TRUE(std::filesystem::is_symlink(name));
+    EXPECT_EQ(ReadBytes(shared), body);
+    EXPECT_EQ(FolderEntries(dir.File("shared")), std::vector<std::string>{"till1.dat"});
+    EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"krsettings.dat", "shared"}));
+}
