@@ -684,6 +684,15 @@ int TLZHEngine::CodeLength(int sym) const {
     return n;
 }
 
+// ReadByte, taking buffered bytes without a call.
+inline bool TLZHEngine::ReadSourceByte(TDataReader* reader, uint8_t& value) {
+    if (reader->Next != reader->Limit) {
+        value = *reader->Next++;
+        return true;
+    }
+    return reader->ReadByte(value);
+}
+
 void TLZHEngine::Compress() {
     TTables& t = *Tables;
     InitHuffman();
@@ -694,7 +703,7 @@ void TLZHEngine::Compress() {
     int r = N - F;
     int len = 0;
     uint8_t c = 0;
-    while (len < F && Reader->ReadByte(c))
+    while (len < F && ReadSourceByte(Reader, c))
         text[r + len++] = c;
     for (int i = 1; i <= F; ++i)
         InsertNode(r - i);
@@ -711,7 +720,7 @@ void TLZHEngine::Compress() {
         }
         const int last = MatchLength;
         int i = 0;
-        for (; i < last && Reader->ReadByte(c); ++i) {
+        for (; i < last && ReadSourceByte(Reader, c); ++i) {
             DeleteNode(s);
             text[s] = c;
             if (s < F - 1)

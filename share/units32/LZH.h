@@ -167,6 +167,7 @@ public:
 
 private:
     struct TBitSource;
+    static bool ReadSourceByte(TDataReader* reader, uint8_t& value);
     int DecodeSymbol(TBitSource& bits);
     int DecodePosition(TBitSource& bits);
     void UpdateFrom(int node);
