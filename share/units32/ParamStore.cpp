@@ -209,12 +209,16 @@ TParamValue::~TParamValue() {
 
 std::unique_ptr<TParamValue> TParamValue::CreateCopy(const TParamValue& source) {
     auto copy = std::make_unique<TParamValue>(source.FKind);
-    copy->FData = source.FData;
-    if (source.IsFixed())
-        std::memcpy(copy->FFixed, source.FFixed, sizeof FFixed);
-    else if (source.IsVariable())
-        copy->ReplaceBlock(source.FHeap, static_cast<size_t>(source.FDataSize));
+    copy->CopyFrom(source);
     return copy;
+}
+
+void TParamValue::CopyFrom(const TParamValue& source) {
+    FData = source.FData;
+    if (source.IsFixed())
+        std::memcpy(FFixed, source.FFixed, sizeof FFixed);
+    else if (source.IsVariable())
+        ReplaceBlock(source.FHeap, static_cast<size_t>(source.FDataSize));
 }
 
 int32_t TParamValue::DataSize() const {
@@ -447,26 +451,26 @@ void TParamValue::SetInt64(int64_t number) {
 // The readers and writers of both classes, with access to their fields.
 class TParamStreamIO {
 public:
-    static std::unique_ptr<TParamValue> ReadValue(TTreeReader& reader) {
-        const auto kind = static_cast<TParamValueKind>(reader.ReadByte());
-        auto value = std::make_unique<TParamValue>(kind);
-        if (HasBlock(kind)) {
+    static TParamValueKind ReadKind(TTreeReader& reader) { return static_cast<TParamValueKind>(reader.ReadByte()); }
+
+    // The payload that follows the kind byte.
+    static void ReadPayload(TTreeReader& reader, TParamValue& value) {
+        if (HasBlock(value.FKind)) {
             const int32_t size = reader.ReadInt32();
             // Float and Int64 hold exactly 8 bytes; any other size would be read past.
-            if ((kind == TParamValueKind::Float || kind == TParamValueKind::Int64) && size != 8)
-                throw EReadError();
-            if (value->IsFixed()) {
-                reader.Read(value->FFixed, 8);
+            if (value.IsFixed()) {
+                if (size != 8)
+                    throw EReadError();
+                reader.Read(value.FFixed, 8);
             } else if (size > 0) {
                 // Checked against the bytes left before the block is allocated.
                 reader.CheckLength(size);
-                reader.Read(value->ResizeBlock(static_cast<size_t>(size)), size);
+                reader.Read(value.ResizeBlock(static_cast<size_t>(size)), size);
             }
             // A String or Binary count of 0 or less carries no bytes.
         } else {
-            value->FData = reader.ReadInt32();
+            value.FData = reader.ReadInt32();
         }
-        return value;
     }
 
     static void WriteValue(TTreeWriter& writer, const TParamValue& value) {
@@ -482,9 +486,9 @@ public:
     // The values and the section count of one record; the subsections follow separately.
     static void WriteRecordHead(TTreeWriter& writer, const TParamSection& section) {
         writer.WriteInt32(static_cast<int32_t>(section.FValues.size()));
-        for (const auto& [name, value] : section.FValues) {
-            writer.WriteText(name);
-            WriteValue(writer, *value);
+        for (const auto& entry : section.FValues) {
+            writer.WriteText(entry->Name);
+            WriteValue(writer, entry->Value);
         }
         writer.WriteInt32(static_cast<int32_t>(section.FSections.size()));
     }
@@ -498,7 +502,10 @@ public:
         for (int32_t i = 0; i < valueCount; ++i) {
             std::string name;
             reader.ReadText(name, reader.ReadInt32());
-            section.AddValue(std::move(name), ReadValue(reader));
+            // The whole entry is read before it is added under its name.
+            auto entry = std::make_unique<TParamSection::TValueEntry>(std::move(name), ReadKind(reader));
+            ReadPayload(reader, entry->Value);
+            section.AddValue(std::move(entry));
         }
         const int32_t sectionCount = reader.ReadInt32();
         if (sectionCount > 0 && sectionCount <= reader.Left() / 12)
@@ -509,7 +516,9 @@ public:
 
 std::unique_ptr<TParamValue> TParamValue::CreateFromStream(TStream& stream) {
     TTreeReader reader(stream);
-    return TParamStreamIO::ReadValue(reader);
+    auto value = std::make_unique<TParamValue>(TParamStreamIO::ReadKind(reader));
+    TParamStreamIO::ReadPayload(reader, *value);
+    return value;
 }
 
 void TParamValue::SaveToStream(TStream& stream) const {
@@ -557,29 +566,32 @@ namespace {
 
 const std::string kNoName;
 
+template <typename T> const std::string& NameOf(const std::unique_ptr<T>& entry) {
+    return entry->Name;
+}
+template <typename T> const std::string& NameOf(const std::pair<std::string, T>& entry) {
+    return entry.first;
+}
+
 template <typename TList> auto LowerBound(TList& list, std::string_view name) {
     return std::lower_bound(list.begin(), list.end(), name, [](const auto& entry, std::string_view key) {
-        return AnsiCompareText(entry.first, key) < 0;
+        return AnsiCompareText(NameOf(entry), key) < 0;
     });
 }
 
-template <typename TList> auto* FindIn(TList& list, std::string_view name) {
+// The entry named name, or list.end().
+template <typename TList> auto Find(TList& list, std::string_view name) {
     const auto it = LowerBound(list, name);
-    return it != list.end() && AnsiCompareText(it->first, name) == 0 ? it->second.get() : nullptr;
+    return it != list.end() && AnsiCompareText(NameOf(*it), name) == 0 ? it : list.end();
 }
 
-template <typename TList, typename TItem> TItem& AddTo(TList& list, std::string name, std::unique_ptr<TItem> item) {
-    TItem& added = *item;
-    // Streams and copies deliver names in order: append without a search.
-    if (list.empty() || AnsiCompareText(list.back().first, name) < 0) {
-        list.emplace_back(std::move(name), std::move(item));
-        return added;
-    }
-    const auto it = LowerBound(list, name);
-    if (it != list.end() && AnsiCompareText(it->first, name) == 0)
+template <typename TList, typename TEntry> TEntry& Insert(TList& list, TEntry entry) {
+    if (list.empty() || AnsiCompareText(NameOf(list.back()), NameOf(entry)) < 0)
+        return list.emplace_back(std::move(entry));
+    const auto it = LowerBound(list, NameOf(entry));
+    if (it != list.end() && AnsiCompareText(NameOf(*it), NameOf(entry)) == 0)
         throw EStringListError(kDuplicateName);
-    list.emplace(it, std::move(name), std::move(item));
-    return added;
+    return *list.insert(it, std::move(entry));
 }
 
 } // namespace
@@ -589,7 +601,7 @@ const std::string& TParamSection::SectionNames(int index) const {
 }
 
 const std::string& TParamSection::ValueNames(int index) const {
-    return index >= 0 && index < ValueCount() ? FValues[static_cast<size_t>(index)].first : kNoName;
+    return index >= 0 && index < ValueCount() ? FValues[static_cast<size_t>(index)]->Name : kNoName;
 }
 
 TParamSection& TParamSection::Sections(int index) const {
@@ -601,24 +613,26 @@ TParamSection& TParamSection::Sections(int index) const {
 TParamValue& TParamSection::Values(int index) const {
     if (index < 0 || index >= ValueCount())
         throw Exception(Format("TParamSection: Cannot get value by index %d", index));
-    return *FValues[static_cast<size_t>(index)].second;
+    return FValues[static_cast<size_t>(index)]->Value;
 }
 
-TParamValue& TParamSection::AddValue(std::string name, std::unique_ptr<TParamValue> value) {
-    return AddTo(FValues, std::move(name), std::move(value));
+TParamValue& TParamSection::AddValue(std::unique_ptr<TValueEntry> entry) {
+    return Insert(FValues, std::move(entry))->Value;
 }
 
 TParamSection& TParamSection::AddSection(std::string name) {
     auto child = std::make_unique<TParamSection>(FSelfPath + name + '\\');
-    return AddTo(FSections, std::move(name), std::move(child));
+    return *Insert(FSections, std::pair(std::move(name), std::move(child))).second;
 }
 
 TParamValue* TParamSection::FindOwnValue(std::string_view name) const {
-    return FindIn(FValues, name);
+    const auto it = Find(FValues, name);
+    return it != FValues.end() ? &(*it)->Value : nullptr;
 }
 
 TParamSection* TParamSection::FindOwnSection(std::string_view name) const {
-    return FindIn(FSections, name);
+    const auto it = Find(FSections, name);
+    return it != FSections.end() ? it->second.get() : nullptr;
 }
 
 // One level of a path: the first component and the remainder, checked against this section.
@@ -675,7 +689,7 @@ TParamValue& TParamSection::GetValue(std::string_view path, bool canCreate, TPar
                 return *value;
             if (!canCreate)
                 throw Exception("TParamSection: Cannot get value " + std::string(path));
-            return section->AddValue(std::string(step.First), std::make_unique<TParamValue>(kind));
+            return section->AddValue(std::make_unique<TValueEntry>(std::string(step.First), kind));
         }
         TParamSection* child = section->FindOwnSection(step.First);
         if (!child) {
@@ -713,8 +727,8 @@ void TParamSection::DestroyValue(std::string_view path) {
     for (;;) {
         const TPathStep step(*section, path);
         if (step.Rest.empty()) {
-            const auto it = LowerBound(section->FValues, step.First);
-            if (it == section->FValues.end() || AnsiCompareText(it->first, step.First) != 0)
+            const auto it = Find(section->FValues, step.First);
+            if (it == section->FValues.end())
                 throw Exception("TParamSection: Cannot destroy value " + std::string(path));
             section->FValues.erase(it);
             return;
@@ -779,8 +793,11 @@ void TParamSection::LoadFromSection(const TParamSection& source) {
         while (!pending.empty()) {
             const auto [target, from] = pending.back();
             pending.pop_back();
-            for (const auto& [name, value] : from->FValues)
-                target->AddValue(name, TParamValue::CreateCopy(*value));
+            for (const auto& entry : from->FValues) {
+                auto copy = std::make_unique<TValueEntry>(entry->Name, entry->Value.Kind());
+                copy->Value.CopyFrom(entry->Value);
+                target->AddValue(std::move(copy));
+            }
             for (const auto& [name, child] : from->FSections)
                 pending.emplace_back(&target->AddSection(name), child.get());
         }
@@ -799,8 +816,8 @@ int64_t TParamSection::StreamSize() const {
         const TParamSection* section = pending.back();
         pending.pop_back();
         size += 8; // the two counts
-        for (const auto& [name, value] : section->FValues)
-            size += 4 + static_cast<int64_t>(name.size()) + 1 + 4 + value->DataSize();
+        for (const auto& entry : section->FValues)
+            size += 4 + static_cast<int64_t>(entry->Name.size()) + 1 + 4 + entry->Value.DataSize();
         for (const auto& [name, child] : section->FSections) {
             size += 4 + static_cast<int64_t>(name.size());
             pending.push_back(child.get());

@@ -79,7 +79,10 @@ public:
 
 private:
     friend class TParamStreamIO;
+    friend class TParamSection;
 
+    // Same kind: takes over a copy of source's content.
+    void CopyFrom(const TParamValue& source);
     bool IsFixed() const { return FKind == TParamValueKind::Float || FKind == TParamValueKind::Int64; }
     bool IsVariable() const { return FKind == TParamValueKind::String || FKind == TParamValueKind::Binary; }
     const char* Bytes() const { return IsFixed() ? reinterpret_cast<const char*>(FFixed) : FHeap; }
@@ -102,9 +105,6 @@ private:
 
 class TParamSection {
 public:
-    using TValueList = std::vector<std::pair<std::string, std::unique_ptr<TParamValue>>>;
-    using TSectionList = std::vector<std::pair<std::string, std::unique_ptr<TParamSection>>>;
-
     // A root is "\". The path must begin and end with "\" (assertion "Invalid SelfPath").
     explicit TParamSection(std::string selfPath = "\\");
     TParamSection(const TParamSection&) = delete;
@@ -169,8 +169,19 @@ private:
     friend class TParamStreamIO;
     struct TPathStep;
 
-    // Adds under name; EStringListError when present. Appends when name sorts after the last entry.
-    TParamValue& AddValue(std::string name, std::unique_ptr<TParamValue> value);
+    // A value and its name in one allocation: a large tree costs one block per value and a
+    // list of pointers.
+    struct TValueEntry {
+        TValueEntry(std::string name, TParamValueKind kind) : Name(std::move(name)), Value(kind) {}
+        std::string Name;
+        TParamValue Value;
+    };
+    using TValueList = std::vector<std::unique_ptr<TValueEntry>>;
+    using TSectionList = std::vector<std::pair<std::string, std::unique_ptr<TParamSection>>>;
+
+    // Add under the entry's name; EStringListError when present. Appends without a search when
+    // the name sorts after the last one, as names arrive from streams and copies.
+    TParamValue& AddValue(std::unique_ptr<TValueEntry> entry);
     TParamSection& AddSection(std::string name);
     TParamValue* FindOwnValue(std::string_view name) const;
     TParamSection* FindOwnSection(std::string_view name) const;
