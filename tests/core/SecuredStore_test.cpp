@@ -79,9 +79,12 @@ Bytes LittleEndian(int32_t value) {
             static_cast<uint8_t>(bits >> 24)};
 }
 
-Bytes Concat(Bytes a, const Bytes& b) {
-    a.insert(a.end(), b.begin(), b.end());
-    return a;
+Bytes Concat(const Bytes& a, const Bytes& b) {
+    // Built fresh: inserting into a 4-byte vector draws a false -Warray-bounds from GCC 12.
+    Bytes joined(a.size() + b.size());
+    std::copy(a.begin(), a.end(), joined.begin());
+    std::copy(b.begin(), b.end(), joined.begin() + static_cast<std::ptrdiff_t>(a.size()));
+    return joined;
 }
 
 // Random data whose code is exactly codeSize bytes long, so that the body has 4 more: the shortest
