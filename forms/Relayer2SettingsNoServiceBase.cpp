@@ -25,7 +25,7 @@ constexpr char NewPasswordNotice[] = "Новый пароль вступит в 
 constexpr int64_t MaxInteger32 = std::numeric_limits<int32_t>::max();
 constexpr int64_t MaxInteger64 = std::numeric_limits<int64_t>::max();
 
-// Edits and memos name their fields by Tag; the tree names them by Hint in Windows-1251.
+// A Hint is UTF-8 like every control text; the tree's names are Windows-1251.
 std::string HintPath(const TControl* control) {
     return Utf8ToAnsi(control->Hint());
 }

@@ -381,9 +381,10 @@ TEST_F(BindingTest, TextOutsideTheCodePageIsNeverWritten) {
     ExpectDialog("Внимание", Press("OK"));
     form->Close();
     ASSERT_EQ(SeenDialogs().size(), 2u);
-    EXPECT_EQ(SeenDialogs()[1].Text, "Символ «🙂» (U+1F642) нельзя сохранить в кодировке Windows-1251. "
-                                     "Исправьте "
-                                     "поле «NoLabelText»");
+    EXPECT_EQ(SeenDialogs()[1].Text,
+              "Символ «🙂» (U+1F642) нельзя сохранить в кодировке Windows-1251. "
+              "Исправьте "
+              "поле «NoLabelText»");
     guitest::VerifyDialogs();
     EXPECT_TRUE(form->Visible());
     EXPECT_TRUE(form->Modified());
