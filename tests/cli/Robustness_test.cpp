@@ -1,0 +1,677 @@
+// krsettings-cli as a process under failure: a file size limit in the middle of the new file,
+// folders and files it cannot use, files locked by other programs, a save killed at random moments
+// and two saves racing each other. Whatever happens, the settings file must afterwards hold exactly
+// the old or exactly the new content, and a failure must say so with a clear message.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <filesystem>
+#include <map>
+#include <random>
+#include <stdexcept>
+#include <thread>
+
+#include <fcntl.h>
+#include <poll.h>
+#include <signal.h>
+#include <sys/file.h>
+#include <sys/inotify.h>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "SettingsFile.h"
+#include "TestData.h"
+
+using testsupport::DataPath;
+using testsupport::ReadBytes;
+using testsupport::TempDir;
+using testsupport::WriteBytes;
+using Bytes = std::vector<uint8_t>;
+using Clock = std::chrono::steady_clock;
+
+namespace {
+
+const std::string kExe = KR_CLI_EXE;
+const int32_t kSeed = TKestrelSettingsHelper::Seed;
+const char* const kSharingViolation = "The process cannot access the file because it is being used by another process";
+
+double Milliseconds(Clock::duration duration) {
+    return std::chrono::duration<double, std::milli>(duration).count();
+}
+
+// One run of the tool: its exit status (or the signal that ended it) and what it printed.
+struct TOutcome {
+    int Status = -1; // exit status, -1 when a signal ended it
+    int Signal = 0;
+    std::string Out;
+    std::string Err;
+};
+
+// The tool as a child process in a session of its own (no terminal), standard input from a file,
+// output through pipes. A file size limit of 0 or more makes every write past it fail, as on a full
+// disk; output to the pipes is not limited.
+class TChild {
+public:
+    TChild(const std::vector<std::string>& args, const std::string& inputFile, long fileSizeLimit = -1) {
+        std::vector<std::string> all{kExe};
+        all.insert(all.end(), args.begin(), args.end());
+        std::vector<char*> argv;
+        for (std::string& arg : all)
+            argv.push_back(arg.data());
+        argv.push_back(nullptr);
+        int out[2];
+        int err[2];
+        if (::pipe2(out, O_CLOEXEC) != 0 || ::pipe2(err, O_CLOEXEC) != 0)
+            throw std::runtime_error("pipe");
+        FPid = ::fork();
+        if (FPid < 0)
+            throw std::runtime_error("fork");
+        if (FPid == 0) {
+            // Only async-signal-safe calls from here to exec.
+            ::setsid();
+            const int in = ::open(inputFile.c_str(), O_RDONLY);
+            if (in < 0 || ::dup2(in, 0) < 0 || ::dup2(out[1], 1) < 0 || ::dup2(err[1], 2) < 0)
+                ::_exit(126);
+            if (fileSizeLimit >= 0) {
+                const rlimit limit{static_cast<rlim_t>(fileSizeLimit), static_cast<rlim_t>(fileSizeLimit)};
+                ::setrlimit(RLIMIT_FSIZE, &limit);
+                ::signal(SIGXFSZ, SIG_IGN); // a failed write instead of the end of the process
+            }
+            ::execv(argv[0], argv.data());
+            ::_exit(127);
+        }
+        ::close(out[1]);
+        ::close(err[1]);
+        FOut = out[0];
+        FErr = err[0];
+    }
+    ~TChild() {
+        if (FPid > 0) {
+            ::kill(FPid, SIGKILL);
+            ::waitpid(FPid, nullptr, 0);
+        }
+        for (int fd : {FOut, FErr})
+            if (fd >= 0)
+                ::close(fd);
+    }
+    TChild(const TChild&) = delete;
+    TChild& operator=(const TChild&) = delete;
+
+    void Kill() { ::kill(FPid, SIGKILL); }
+
+    // Collects the output until the process closes it, then its end.
+    TOutcome Wait() {
+        TOutcome outcome;
+        const auto deadline = Clock::now() + std::chrono::seconds(60);
+        while (FOut >= 0 || FErr >= 0) {
+            pollfd fds[2] = {{FOut, POLLIN, 0}, {FErr, POLLIN, 0}};
+            if (::poll(fds, 2, 1000) < 0 && errno != EINTR)
+                throw std::runtime_error("poll");
+            if (Clock::now() > deadline) {
+                Kill();
+                ADD_FAILURE() << "the tool did not end within a minute";
+                break;
+            }
+            Drain(fds[0], FOut, outcome.Out);
+            Drain(fds[1], FErr, outcome.Err);
+        }
+        int status = 0;
+        if (::waitpid(FPid, &status, 0) != FPid)
+            throw std::runtime_error("waitpid");
+        FPid = -1;
+        if (WIFEXITED(status))
+            outcome.Status = WEXITSTATUS(status);
+        else
+            outcome.Signal = WTERMSIG(status);
+        return outcome;
+    }
+
+private:
+    static void Drain(const pollfd& polled, int& fd, std::string& text) {
+        if (fd < 0 || polled.revents == 0)
+            return;
+        char buffer[4096];
+        const ssize_t n = ::read(fd, buffer, sizeof buffer);
+        if (n > 0) {
+            text.append(buffer, static_cast<size_t>(n));
+        } else if (n == 0 || errno != EINTR) {
+            ::close(fd);
+            fd = -1;
+        }
+    }
+
+    pid_t FPid = -1;
+    int FOut = -1;
+    int FErr = -1;
+};
+
+TOutcome RunTool(const std::vector<std::string>& args, const std::string& inputFile, long fileSizeLimit = -1) {
+    return TChild(args, inputFile, fileSizeLimit).Wait();
+}
+
+// The reference settings (password "1234") with a script library of the given number of rules,
+// each with its text and compiled code.
+std::unique_ptr<TParamSection> SettingsWithScripts(int rules, int wordsPerRule) {
+    auto root = LoadSettingsFile(DataPath("settings/kestrel-1234.dat").string(), kSeed);
+    static const char* const words[] = {"if",        "then",       "begin",      "end;",
+                                        "Order.Sum", ":=",         "Bonus",      "*",
+                                        "0.05",      "Card.Level", "Guest.Name", "\xD1\xEA\xE8\xE4\xEA\xE0",
+                                        "+",         "1",          "Round("};
+    std::mt19937 random(20240611);
+    for (int item = 1; item <= rules; ++item) {
+        const std::string path = "ScriptLibrary\\Script" + std::to_string(item) + "\\";
+        root->GetValue(path + "Name", true, TParamValueKind::String).SetAsString("Rule " + std::to_string(item));
+        root->GetValue(path + "Enabled", true, TParamValueKind::Boolean).SetAsBoolean(item % 3 != 0);
+        std::string text;
+        for (int i = 0; i < wordsPerRule; ++i) {
+            text += words[random() % std::size(words)];
+            text += i % 4 == 3 ? " " + std::to_string(random() % 100000) + ";\r\n" : " ";
+        }
+        root->GetValue(path + "Text", true, TParamValueKind::String).SetAsString(text);
+        std::vector<uint8_t> code(64);
+        for (uint8_t& byte : code)
+            byte = static_cast<uint8_t>(random());
+        root->GetValue(path + "Code", true, TParamValueKind::Binary)
+            .SetBinary(code.data(), static_cast<int32_t>(code.size()));
+    }
+    return root;
+}
+
+Bytes FileBody(const TParamSection& root) {
+    TMemoryStream body;
+    SaveSettingsStream(root, body, kSeed);
+    return body.Bytes();
+}
+
+// The file the tool should write after setting one String value in the file of the given bytes.
+Bytes BodyWithValue(const Bytes& file, const std::string& path, const std::string& value) {
+    TMemoryStream stream;
+    stream.Assign(file);
+    auto root = LoadSettingsStream(stream, kSeed);
+    root->GetValue(path, true, TParamValueKind::String).SetAsString(value);
+    return FileBody(*root);
+}
+
+std::vector<std::string> FolderEntries(const std::string& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(entry.path().filename().string());
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+size_t TemporaryCount(const std::string& folder) {
+    size_t count = 0;
+    for (const std::string& name : FolderEntries(folder))
+        count += name.rfind("krsettings.dat.tmp-", 0) == 0;
+    return count;
+}
+
+// A scratch folder with the password file and a settings file of the given content.
+struct TWorkspace {
+    TempDir Scratch;
+    TempDir Settings;
+    std::string Password = Scratch.File("password");
+    std::string File = Settings.File("krsettings.dat");
+
+    explicit TWorkspace(const Bytes& content) {
+        WriteBytes(Password, {'1', '2', '3', '4', '\n'});
+        WriteBytes(File, content);
+    }
+    std::vector<std::string> Args(std::vector<std::string> command) const {
+        command.insert(command.begin(), {"--file", File, "--password-stdin"});
+        return command;
+    }
+};
+
+// Watches the settings folder for what a save does there: its temporary file appearing, being
+// renamed over the settings file or removed. Events are read as they come, so their times are
+// those of the save's steps give or take the test's reaction.
+class TSaveWatch {
+public:
+    explicit TSaveWatch(const std::string& folder) {
+        FHandle = ::inotify_init1(IN_NONBLOCK | IN_CLOEXEC);
+        if (FHandle < 0 ||
+            ::inotify_add_watch(FHandle, folder.c_str(), IN_CREATE | IN_MOVED_FROM | IN_MOVED_TO | IN_DELETE) < 0)
+            throw std::runtime_error("inotify");
+    }
+    ~TSaveWatch() { ::close(FHandle); }
+    TSaveWatch(const TSaveWatch&) = delete;
+    TSaveWatch& operator=(const TSaveWatch&) = delete;
+
+    // Forgets what was seen so far.
+    void Reset() {
+        Poll(0);
+        Created = Renamed = 0;
+        MostAtOnce = Open = 0;
+    }
+    // Takes the events that have come, waiting up to timeoutMs for the first one.
+    void Poll(int timeoutMs) {
+        pollfd fd{FHandle, POLLIN, 0};
+        if (::poll(&fd, 1, timeoutMs) <= 0)
+            return;
+        alignas(inotify_event) char buffer[16384];
+        for (;;) {
+            const ssize_t n = ::read(FHandle, buffer, sizeof buffer);
+            if (n <= 0)
+                return;
+            for (ssize_t at = 0; at < n;) {
+                const auto* event = reinterpret_cast<const inotify_event*>(buffer + at);
+                Take(event->mask, event->len ? std::string(event->name) : std::string());
+                at += static_cast<ssize_t>(sizeof(inotify_event) + event->len);
+            }
+        }
+    }
+
+    int Created = 0;    // temporary files made
+    int Renamed = 0;    // renames onto the settings file
+    int Open = 0;       // temporary files that exist now
+    int MostAtOnce = 0; // the most that existed at one time
+    Clock::time_point CreatedAt;
+    Clock::time_point RenamedAt;
+
+private:
+    void Take(uint32_t mask, const std::string& name) {
+        const bool temporary = name.rfind("krsettings.dat.tmp-", 0) == 0;
+        if (temporary && (mask & IN_CREATE)) {
+            ++Created;
+            CreatedAt = Clock::now();
+            MostAtOnce = std::max(MostAtOnce, ++Open);
+        } else if (temporary && (mask & (IN_MOVED_FROM | IN_DELETE))) {
+            --Open;
+        } else if (name == "krsettings.dat" && (mask & IN_MOVED_TO)) {
+            ++Renamed;
+            RenamedAt = Clock::now();
+        }
+    }
+
+    int FHandle = -1;
+};
+
+} // namespace
+
+// ---------------------------------------------------------------------------------------------
+// A save that runs out of room
+
+TEST(ToolRobustness, AFileSizeLimitAnywhereInTheNewFileKeepsTheOldOne) {
+    const Bytes old = FileBody(*SettingsWithScripts(8, 40));
+    TWorkspace ws(old);
+    const std::string passwd = ws.Scratch.File("passwd");
+    WriteBytes(passwd, {'1', '2', '3', '4', '\n', 'a', 'b', 'c', 'd', 'e', 'f', '\n'});
+    const Bytes withComment = BodyWithValue(old, "Comment", "Kitchen till");
+    const long newSize = static_cast<long>(withComment.size());
+    const long half = static_cast<long>(old.size()) / 2;
+
+    const struct {
+        std::vector<std::string> Command;
+        const std::string& Input;
+        std::vector<long> Limits;
+    } cases[] = {
+        {{"set", "Comment", "Kitchen till"}, ws.Password, {0, 1, newSize / 2, newSize - 1}},
+        {{"delete", "APIKey"}, ws.Password, {0, half}},
+        {{"import", DataPath("settings/kestrel-1234.json").string()}, ws.Password, {0, 100}},
+        {{"passwd"}, passwd, {0, half}},
+    };
+    for (const auto& c : cases) {
+        for (const long limit : c.Limits) {
+            SCOPED_TRACE(c.Command[0] + " with room for " + std::to_string(limit) + " bytes");
+            const TOutcome outcome = RunTool(ws.Args(c.Command), c.Input, limit);
+            EXPECT_EQ(outcome.Status, 1);
+            EXPECT_EQ(outcome.Err, "Не удалось сохранить файл настроек: Stream write error\n");
+            ASSERT_EQ(ReadBytes(ws.File), old);
+            ASSERT_EQ(FolderEntries(ws.Settings.Path().string()), std::vector<std::string>{"krsettings.dat"});
+        }
+    }
+
+    // Room for exactly the new file is enough, and it is the file the container writes.
+    const TOutcome outcome = RunTool(ws.Args({"set", "Comment", "Kitchen till"}), ws.Password, newSize);
+    EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+    EXPECT_EQ(ReadBytes(ws.File), withComment);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Folders and files the tool cannot use
+
+TEST(ToolRobustness, MissingFoldersAndFoldersInPlaceOfTheFile) {
+    TWorkspace ws(ReadBytes(DataPath("settings/kestrel-1234.dat")));
+    const std::string missing = ws.Settings.File("gone/krsettings.dat");
+    const std::string folder = ws.Settings.File("folder.dat");
+    std::filesystem::create_directory(folder);
+    const std::string cannotCreate = "Не удалось сохранить файл настроек: Cannot create file \"";
+
+    const struct {
+        std::string File;
+        std::vector<std::string> Command;
+        int Status;
+        std::string Err;
+    } cases[] = {
+        {missing, {"get", "APIURL"}, 2, "Файл настроек не найден: \"" + missing + "\"\n"},
+        {missing, {"set", "APIURL", "x"}, 2, "Файл настроек не найден: \"" + missing + "\"\n"},
+        {missing, {"init"}, 1, cannotCreate + missing + "\". No such file or directory\n"},
+        {folder, {"set", "APIURL", "x"}, 2, ""},
+        {folder, {"init"}, 1, "Файл настроек уже существует: \"" + folder + "\"; init его не перезаписывает\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Command[0] + " on " + c.File);
+        std::vector<std::string> args{"--file", c.File, "--password-stdin"};
+        args.insert(args.end(), c.Command.begin(), c.Command.end());
+        const TOutcome outcome = RunTool(args, ws.Password);
+        EXPECT_EQ(outcome.Status, c.Status);
+        if (!c.Err.empty())
+            EXPECT_EQ(outcome.Err, c.Err);
+        else // a folder is not a settings file, whatever the words
+            EXPECT_NE(outcome.Err.find("\"" + c.File + "\""), std::string::npos) << outcome.Err;
+    }
+    EXPECT_EQ(FolderEntries(ws.Settings.Path().string()), (std::vector<std::string>{"folder.dat", "krsettings.dat"}));
+    EXPECT_TRUE(std::filesystem::is_empty(folder));
+}
+
+TEST(ToolRobustness, ReadOnlyFolderAndReadOnlyFile) {
+    const Bytes old = ReadBytes(DataPath("settings/kestrel-1234.dat"));
+    TWorkspace ws(old);
+    const std::string folder = ws.Settings.File("locked");
+    std::filesystem::create_directory(folder);
+    const std::string inFolder = folder + "/krsettings.dat";
+    WriteBytes(inFolder, old);
+    const std::string readOnlyFile = ws.Settings.File("readonly.dat");
+    WriteBytes(readOnlyFile, old);
+    ::chmod(readOnlyFile.c_str(), 0444);
+    ::chmod(folder.c_str(), 0555);
+    // Permission bits do not stop root; find out whether they stop this user.
+    const std::string probe = folder + "/probe";
+    const int handle = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
+    if (handle >= 0) {
+        ::close(handle);
+        ::unlink(probe.c_str());
+        GTEST_SKIP() << "running as a user whom permission bits do not stop (root): nothing read-only to test";
+    }
+
+    for (const std::string& file : {inFolder, readOnlyFile}) {
+        SCOPED_TRACE(file);
+        const TOutcome failed =
+            RunTool({"--file", file, "--password-stdin", "set", "APIURL", "https://other.test"}, ws.Password);
+        EXPECT_EQ(failed.Status, 1);
+        EXPECT_EQ(failed.Err,
+                  "Не удалось сохранить файл настроек: Cannot create file \"" + file + "\". Permission denied\n");
+        EXPECT_EQ(ReadBytes(file), old);
+        // Reading still works.
+        const TOutcome read = RunTool({"--file", file, "--password-stdin", "get", "APIURL"}, ws.Password);
+        EXPECT_EQ(read.Status, 0) << read.Err;
+        EXPECT_EQ(read.Out, "https://api.example.test/v3/operations/sync\n");
+    }
+    EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"krsettings.dat"});
+}
+
+// ---------------------------------------------------------------------------------------------
+// Files that other programs hold open
+
+// All cases run at once: each locked one waits out the lock's grace period before it gives up.
+TEST(ToolRobustness, FilesLockedByOtherPrograms) {
+    const Bytes old = ReadBytes(DataPath("settings/kestrel-1234.dat"));
+    TWorkspace ws(old);
+    const auto copy = [&](const std::string& name) {
+        const std::string file = ws.Settings.File(name);
+        WriteBytes(file, old);
+        return file;
+    };
+    const std::string written = copy("written.dat");
+    const std::string read = copy("read.dat");
+    const std::string writtenBriefly = copy("written-briefly.dat");
+    const std::string readBriefly = copy("read-briefly.dat");
+    auto writer = std::make_unique<TFileStream>(written, TFileMode::OpenReadWriteExclusive);
+    auto reader = std::make_unique<TFileStream>(read, TFileMode::OpenReadShareDenyWrite);
+    auto briefWriter = std::make_unique<TFileStream>(writtenBriefly, TFileMode::OpenReadWriteExclusive);
+    auto briefReader = std::make_unique<TFileStream>(readBriefly, TFileMode::OpenReadShareDenyWrite);
+
+    const std::string busy = std::string(". ") + kSharingViolation + "\n";
+    const std::string newUrl = "https://other.test";
+    const struct {
+        std::string File;
+        std::vector<std::string> Command;
+        int Status;
+        std::string Out;
+        std::string Err;
+        bool Changed;
+    } cases[] = {
+        {written,
+         {"get", "APIURL"},
+         2,
+         "",
+         "Не удалось открыть файл настроек: Cannot open file \"" + written + "\"" + busy,
+         false},
+        {written,
+         {"set", "APIURL", newUrl},
+         2,
+         "",
+         "Не удалось открыть файл настроек: Cannot open file \"" + written + "\"" + busy,
+         false},
+        {read, {"get", "APIURL"}, 0, "https://api.example.test/v3/operations/sync\n", "", false},
+        {read,
+         {"set", "APIURL", newUrl},
+         1,
+         "",
+         "Не удалось сохранить файл настроек: Cannot create file \"" + read + "\"" + busy,
+         false},
+        {writtenBriefly, {"set", "APIURL", newUrl}, 0, "", "", true},
+        {readBriefly, {"set", "APIURL", newUrl}, 0, "", "", true},
+    };
+    std::vector<std::unique_ptr<TChild>> children;
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"--file", c.File, "--password-stdin"};
+        args.insert(args.end(), c.Command.begin(), c.Command.end());
+        children.push_back(std::make_unique<TChild>(args, ws.Password));
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(300));
+    briefWriter.reset();
+    briefReader.reset();
+    for (size_t i = 0; i < std::size(cases); ++i) {
+        const auto& c = cases[i];
+        SCOPED_TRACE(c.Command[0] + " on " + c.File);
+        const TOutcome outcome = children[i]->Wait();
+        EXPECT_EQ(outcome.Status, c.Status);
+        EXPECT_EQ(outcome.Out, c.Out);
+        EXPECT_EQ(outcome.Err, c.Err);
+        EXPECT_EQ(ReadBytes(c.File) != old, c.Changed);
+    }
+    writer.reset();
+    reader.reset();
+    for (const std::string& file : {written, read, writtenBriefly, readBriefly}) {
+        const TOutcome outcome = RunTool({"--file", file, "--password-stdin", "get", "APIURL"}, ws.Password);
+        EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+    }
+    EXPECT_EQ(TemporaryCount(ws.Settings.Path().string()), 0u);
+    EXPECT_EQ(FolderEntries(ws.Settings.Path().string()).size(), 5u);
+}
+
+// ---------------------------------------------------------------------------------------------
+// A save killed at a random moment
+
+// Half of the kills fall anywhere in the run, half while the temporary file is being written and
+// synced. Afterwards the file must be exactly the old or exactly the new one, matching whether the
+// rename happened; a killed process leaves at most its own temporary file, which no later save or
+// load minds.
+TEST(ToolRobustness, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
+    constexpr int kKills = 240;
+    const auto started = Clock::now();
+    const Bytes base = FileBody(*SettingsWithScripts(100, 40));
+    const std::string values[2] = {"first", "second"};
+    const Bytes bodies[2] = {BodyWithValue(base, "Comment", values[0]), BodyWithValue(base, "Comment", values[1])};
+    for (const Bytes& body : bodies) {
+        TMemoryStream stream;
+        stream.Assign(body);
+        ASSERT_NO_THROW(LoadSettingsStream(stream, kSeed));
+    }
+    TWorkspace ws(bodies[0]);
+    const std::string folder = ws.Settings.Path().string();
+    TSaveWatch watch(folder);
+    int current = 0;
+
+    // How long a whole run takes and how long its temporary file exists, as medians: the machine
+    // may be busy with other work, and a run that finishes before its kill only costs time.
+    std::vector<Clock::duration> runs;
+    std::vector<Clock::duration> windows;
+    const auto median = [](std::vector<Clock::duration> times) {
+        std::nth_element(times.begin(), times.begin() + times.size() / 2, times.end());
+        return times[times.size() / 2];
+    };
+    for (int i = 0; i < 5; ++i) {
+        watch.Reset();
+        const auto start = Clock::now();
+        TChild child(ws.Args({"set", "Comment", values[1 - current]}), ws.Password);
+        while (!watch.Renamed && Clock::now() - start < std::chrono::seconds(30))
+            watch.Poll(100);
+        const TOutcome outcome = child.Wait();
+        ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+        runs.push_back(Clock::now() - start);
+        windows.push_back(watch.RenamedAt - watch.CreatedAt);
+        current = 1 - current;
+        ASSERT_EQ(ReadBytes(ws.File), bodies[current]);
+    }
+
+    std::random_device seedSource;
+    const unsigned seed = seedSource();
+    SCOPED_TRACE("random seed " + std::to_string(seed));
+    std::mt19937 random(seed);
+    const auto randomDelay = [&](Clock::duration upTo) {
+        return std::chrono::microseconds(std::uniform_int_distribution<int64_t>(
+            0, std::chrono::duration_cast<std::chrono::microseconds>(upTo).count())(random));
+    };
+
+    int count = 0;
+    int kills = 0;
+    std::map<std::string, int> outcomes;
+    while (kills < kKills && count < 3 * kKills) {
+        ++count;
+        const bool duringSave = count % 2 == 0;
+        const Clock::duration run = median(runs);
+        const size_t leftBefore = TemporaryCount(folder);
+        watch.Reset();
+        const int target = 1 - current;
+        const auto start = Clock::now();
+        TChild child(ws.Args({"set", "Comment", values[target]}), ws.Password);
+        if (duringSave) {
+            while (!watch.Created && Clock::now() - start < 4 * run)
+                watch.Poll(static_cast<int>(Milliseconds(run)) + 1);
+            std::this_thread::sleep_for(randomDelay(median(windows)));
+        } else {
+            std::this_thread::sleep_for(randomDelay(run * 8 / 10));
+        }
+        child.Kill();
+        const TOutcome outcome = child.Wait();
+        watch.Poll(0);
+        const bool killed = outcome.Signal == SIGKILL;
+        kills += killed;
+        SCOPED_TRACE("run " + std::to_string(count) + (killed ? ", killed" : ", not killed"));
+
+        const Bytes now = ReadBytes(ws.File);
+        ASSERT_TRUE(now == bodies[current] || now == bodies[target]) << "the file is neither the old nor the new one";
+        ASSERT_EQ(now == bodies[target], watch.Renamed == 1) << "the content does not match the rename";
+        if (!killed) {
+            ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+            ASSERT_EQ(now, bodies[target]);
+            runs.push_back(Clock::now() - start);
+        }
+        const size_t left = TemporaryCount(folder) - leftBefore;
+        const bool cutShort = watch.Created == 1 && watch.Renamed == 0;
+        ASSERT_EQ(left, cutShort ? 1u : 0u) << "temporary files appeared that no killed save explains";
+        if (now == bodies[target])
+            current = target;
+        outcomes[!killed         ? "finished"
+                 : watch.Renamed ? "killed after the rename: new file"
+                 : watch.Created ? "killed while writing the temporary file: old file, temporary left"
+                                 : "killed before the save began: old file"]++;
+    }
+    EXPECT_GE(kills, kKills) << "too few runs were killed; the file is too small to catch a save";
+
+    // The temporary files of the killed saves do not disturb the next load and save.
+    const size_t leftovers = TemporaryCount(folder);
+    const TOutcome save = RunTool(ws.Args({"set", "Comment", "after the kills"}), ws.Password);
+    EXPECT_EQ(save.Status, 0) << save.Err;
+    const TOutcome load = RunTool(ws.Args({"get", "Comment"}), ws.Password);
+    EXPECT_EQ(load.Status, 0) << load.Err;
+    EXPECT_EQ(load.Out, "after the kills\n");
+    EXPECT_EQ(TemporaryCount(folder), leftovers);
+    EXPECT_EQ(FolderEntries(folder).size(), leftovers + 1);
+
+    std::printf(
+        "[ kills    ] %d runs of typically %.0f ms (temporary file for %.0f ms), %d killed, %zu temporary files "
+        "left, %.1f s\n",
+        count, Milliseconds(median(runs)), Milliseconds(median(windows)), kills, leftovers,
+        Milliseconds(Clock::now() - started) / 1000);
+    for (const auto& [what, count] : outcomes)
+        std::printf("[ kills    ]   %4d %s\n", count, what.c_str());
+}
+
+// ---------------------------------------------------------------------------------------------
+// Two saves at once
+
+// Two processes set the same value to different texts at the same moment while a third reads it.
+// The lock on the file lets only one save write at a time: the file ends up as one of the two
+// intended results, the reader sees a complete file, and a save that gives up on the lock says why.
+TEST(ToolRobustness, TwoSavesAtOnceGiveOneOfTheTwoResults) {
+    constexpr int kRounds = 200;
+    const auto started = Clock::now();
+    Bytes current = BodyWithValue(FileBody(*SettingsWithScripts(20, 40)), "Comment", "start");
+    TWorkspace ws(current);
+    const std::string folder = ws.Settings.Path().string();
+    TSaveWatch watch(folder);
+    std::string currentText = "start";
+    std::map<std::string, int> outcomes;
+    std::map<std::string, int> readings;
+    int mostTemporaries = 0;
+
+    for (int round = 0; round < kRounds; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        const std::string texts[2] = {"first " + std::to_string(round), "second " + std::to_string(round)};
+        const Bytes intended[2] = {BodyWithValue(current, "Comment", texts[0]),
+                                   BodyWithValue(current, "Comment", texts[1])};
+        watch.Reset();
+        // Alternate which one starts first.
+        const int firstStarted = round % 2;
+        std::unique_ptr<TChild> writers[2];
+        writers[firstStarted] = std::make_unique<TChild>(ws.Args({"set", "Comment", texts[firstStarted]}), ws.Password);
+        writers[1 - firstStarted] =
+            std::make_unique<TChild>(ws.Args({"set", "Comment", texts[1 - firstStarted]}), ws.Password);
+        TChild reader(ws.Args({"get", "Comment"}), ws.Password);
+        TOutcome results[2] = {writers[0]->Wait(), writers[1]->Wait()};
+        const TOutcome read = reader.Wait();
+        watch.Poll(0);
+        mostTemporaries = std::max(mostTemporaries, watch.MostAtOnce);
+
+        for (const TOutcome& result : results) {
+            if (result.Status == 0)
+                continue;
+            ++outcomes["a save gave up"];
+            EXPECT_TRUE(result.Status == 1 || result.Status == 2) << result.Status;
+            EXPECT_NE(result.Err.find(kSharingViolation), std::string::npos) << result.Err;
+        }
+        const Bytes now = ReadBytes(ws.File);
+        const int winner = now == intended[0] ? 0 : now == intended[1] ? 1 : -1;
+        ASSERT_TRUE(winner >= 0 || now == current) << "the file is none of the intended results";
+        if (winner >= 0) {
+            ASSERT_EQ(results[winner].Status, 0) << "the file holds the result of a save that failed";
+            ++outcomes[winner == firstStarted ? "the save started first won" : "the save started second won"];
+            current = now;
+        } else {
+            ASSERT_TRUE(results[0].Status != 0 && results[1].Status != 0) << "a successful save was lost";
+            ++outcomes["both gave up: old file"];
+        }
+        ASSERT_EQ(read.Status, 0) << read.Err;
+        const std::string seen = read.Out.substr(0, read.Out.size() - 1);
+        ++readings[seen == currentText ? "the old value" : seen == texts[0] || seen == texts[1] ? "a new value" : seen];
+        currentText = winner >= 0 ? texts[winner] : currentText;
+        ASSERT_EQ(TemporaryCount(folder), 0u);
+    }
+    EXPECT_EQ(mostTemporaries, 1) << "two saves wrote their temporary files at the same time";
+
+    std::printf("[ races    ] %d rounds of two saves and a read, %.1f s\n", kRounds,
+                Milliseconds(Clock::now() - started) / 1000);
+    for (const auto& [what, count] : outcomes)
+        std::printf("[ races    ]   %4d %s\n", count, what.c_str());
+    for (const auto& [what, count] : readings)
+        std::printf("[ races    ]   %4d reads saw %s\n", count, what.c_str());
+}
