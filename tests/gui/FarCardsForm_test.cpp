@@ -285,6 +285,7 @@ TEST_F(FarCardsFormTest, EmptyTreeAndValidationOrder) {
         EXPECT_EQ(SeenDialogs()[0].Text, std::string("Укажите ") + row.Caption);
         guitest::VerifyDialogs();
         EXPECT_EQ(form->ActiveControl(), row.Edit);
+        EXPECT_TRUE(guitest::WaitFor([&] { return row.Edit->Focused(); }));
         EXPECT_EQ(testsupport::ReadBytes(SettingsFile()), before);
         row.Edit->SetText(row.Value);
     }

@@ -130,9 +130,6 @@ protected:
         EXPECT_EQ(SeenDialogs()[0].Buttons, std::vector<std::string>{"OK"});
         guitest::VerifyDialogs();
         EXPECT_EQ(form->ActiveControl(), edit);
-        // A window manager gives the window back its activation when the box closes; the headless
-        // platform does not, so do it here: the focus must then land in the faulty edit.
-        form->FormWidget()->activateWindow();
         EXPECT_TRUE(guitest::WaitFor([edit] { return edit->Focused(); })) << edit->Name() << " has no focus";
         EXPECT_TRUE(form->Modified() || !form->Visible());
         EXPECT_EQ(testsupport::ReadBytes(SettingsFile()), before);
