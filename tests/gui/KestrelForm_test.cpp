@@ -521,6 +521,13 @@ TEST_P(KestrelValidationOrder, EachFaultInTurn) {
     EXPECT_FALSE(form->Modified());
     const auto tree = ReadTree(SettingsFile());
     EXPECT_EQ(tree->ReadString("FirstCardNumber", ""), "100");
+    // The defaults reach the file with this save, each in the kind its edit creates.
+    EXPECT_EQ(tree->GetValue("FOOrderPrefix").Kind(), TParamValueKind::Int64);
+    EXPECT_EQ(tree->GetValue("FOOrderPrefix").GetInt64(), 5764607523034234880);
+    EXPECT_EQ(tree->GetValue("GuestIdPrefix").Kind(), TParamValueKind::String);
+    EXPECT_EQ(tree->GetValue("GuestIdPrefix").GetAsString(), "0000");
+    EXPECT_EQ(tree->GetValue("LogVerbosity").GetAsInteger(), 1);
+    EXPECT_TRUE(tree->GetValue("EnterBonusSum").GetAsBoolean());
     EXPECT_EQ(tree->ValueExists("ProxyAddress"), useProxy);
     EXPECT_FALSE(tree->ValueExists("BonusTypeCode"));
 }
