@@ -8,6 +8,7 @@
 #   ./dev.sh fuzz [SECONDS]  run every libFuzzer target for SECONDS each (default 600)
 #   ./dev.sh bench    build and run the benchmarks, printing a table
 #   ./dev.sh format   apply clang-format to all sources
+#   ./dev.sh screenshot   renew docs/screenshot.png from the real main window (headless)
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -16,7 +17,7 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 PACKAGES=(
     build-essential cmake pkg-config
-    qt6-base-dev libgl-dev fonts-dejavu-core
+    qt6-base-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra
     libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
     clang-format
 )
@@ -148,12 +149,16 @@ bench)
     KR_BUILD_TYPE=Release configure_and_build "$ROOT/build-release" -DKR_BUILD_GUI=OFF -DKR_BUILD_TESTS=OFF
     "$ROOT/build-release/bench/krbench" "$@"
     ;;
+screenshot)
+    install_packages "${PACKAGES[@]}"
+    KR_BUILD_DIR="$BUILD_DIR" scripts/screenshot.sh
+    ;;
 format)
     install_packages clang-format
     git ls-files '*.cpp' '*.h' | xargs -r clang-format -i
     ;;
 *)
-    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
     exit 64
     ;;
 esac
