@@ -158,7 +158,7 @@ format)
     git ls-files '*.cpp' '*.h' | xargs -r clang-format -i
     ;;
 *)
-    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
     exit 64
     ;;
 esac
