@@ -47,8 +47,8 @@ class EInvalidOperation : public Exception {
 };
 
 // Ownership and names. A component owns the components created with it as owner and destroys them
-// (last created first) when it is destroyed. Destroy components with Free(), so that a form's
-// OnDestroy still runs while the whole object exists; plain delete works but skips that step.
+// (last created first) when it is destroyed. Destroy components with Free() (or TComponentPtr), so
+// that a form's OnDestroy runs while the whole object still exists; plain delete skips OnDestroy.
 class TComponent : public TObject {
 public:
     explicit TComponent(TComponent* AOwner);

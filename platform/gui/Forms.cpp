@@ -128,8 +128,8 @@ void TForm::Init() {
 }
 
 TForm::~TForm() {
+    // OnDestroy ran in BeforeDestruction (Free); here the derived parts are gone already.
     MarkDestroying();
-    DoDestroy();
     if (auto* host = dynamic_cast<TFormHostBase*>(Widget()))
         host->Form = nullptr;
     ScreenObject().FormDestroyed(this);
@@ -632,6 +632,8 @@ void TApplication::Initialize() {
 void TApplication::Run() {
     if (!FMainForm)
         return;
+    // Only Terminate ends the loop, never the last window going away.
+    QApplication::setQuitOnLastWindowClosed(false);
     if (FShowMainForm)
         FMainForm->Show();
     if (FTerminated)

@@ -212,6 +212,11 @@ private:
     TNotifyEvent FOnActiveFormChange;
 };
 
+// The program's main sequence:
+//     Application->Initialize();
+//     Application->CreateForm(FormKestrelSettings);
+//     Application->Run();
+//     Application->DestroyComponents(); // the main form goes while Qt still exists
 class TApplication : public TComponent {
 public:
     TApplication();
