@@ -60,10 +60,6 @@ QMessageBox::Icon IconOf(TMsgDlgType type) {
     return QMessageBox::NoIcon;
 }
 
-QWidget* DialogParent() {
-    return QApplication::activeWindow();
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -111,7 +107,7 @@ TForm* TDialogBuilder::AdoptForm(TComponent* owner, QDialog* dialog) {
 // TMessageForm
 
 TMessageForm::TMessageForm(TComponent* AOwner, const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons)
-    : TForm(AOwner, new TMessageBoxWidget(DialogParent()), TAdopt{}) {
+    : TForm(AOwner, new TMessageBoxWidget, TAdopt{}) {
     QMessageBox* box = MessageBox();
     static_cast<TMessageBoxWidget*>(box)->Form = this;
     box->setProperty("krDialogKind", QStringLiteral("message"));
@@ -191,7 +187,7 @@ int MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons butt
 // Input dialog
 
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-    auto* dialog = new TInputDialogWidget(DialogParent());
+    auto* dialog = new TInputDialogWidget;
     dialog->setProperty("krDialogKind", QStringLiteral("input"));
     dialog->setInputMode(QInputDialog::TextInput);
     dialog->setWindowTitle(QString::fromStdString(caption));

@@ -461,6 +461,13 @@ int TForm::ShowModal() {
     FModalResult = mrNone;
     FModal = true;
     const QPointer<QWidget> previous = QApplication::activeWindow();
+    // Kept above the window it was opened from, without making that window its Qt parent (which
+    // would delete the dialog with it).
+    if (previous && previous != Widget()) {
+        (void)Widget()->winId();
+        if (QWindow* window = Widget()->windowHandle())
+            window->setTransientParent(previous->windowHandle());
+    }
     const int code = FormWidget()->exec();
     FModal = false;
     // An ended message loop (Terminate) leaves the dialog open.
@@ -683,8 +690,7 @@ void TApplication::ShowException(const std::exception& E) {
     QString message = QString::fromStdString(E.what());
     if (!message.isEmpty() && message.back() > u'.')
         message += u'.';
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()), message, QMessageBox::NoButton,
-                    QApplication::activeWindow());
+    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()), message, QMessageBox::NoButton);
     box.setTextFormat(Qt::PlainText);
     box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
     box.setProperty("krDialogKind", QStringLiteral("error"));
