@@ -83,7 +83,24 @@ void TFont::Assign(const TFont& source) {
     Changed();
 }
 
+namespace {
+
+// The Windows fonts the forms name are absent elsewhere; DejaVu's condensed faces come closest to
+// their widths, so captions stay within the designed bounds.
+void SubstituteWindowsFonts() {
+    static const bool done = [] {
+        QFont::insertSubstitutions("Tahoma", {"DejaVu Sans Condensed", "DejaVu Sans"});
+        QFont::insertSubstitutions("MS Sans Serif", {"DejaVu Sans Condensed", "DejaVu Sans"});
+        QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans Condensed", "DejaVu Sans"});
+        return true;
+    }();
+    (void)done;
+}
+
+} // namespace
+
 QFont TFont::ToQFont() const {
+    SubstituteWindowsFonts();
     QFont font(QString::fromStdString(FName));
     // Qt's pixel size is the character height that a negative Windows height gives; a positive one
     // (cell height) is close enough to it for the few places that could use it.
