@@ -5,6 +5,13 @@
 #include <bit>
 #include <cstring>
 
+// The decoder's steps belong in its loop, where the bit state stays in registers.
+#if defined(_MSC_VER)
+#define KR_FORCE_INLINE __forceinline
+#else
+#define KR_FORCE_INLINE inline __attribute__((always_inline))
+#endif
+
 namespace {
 
 constexpr int N = TLZHEngine::N;
@@ -246,6 +253,10 @@ struct TLZHEngine::TTables {
     uint16_t Freq[T + 1];       // non-decreasing, sentinel 0xFFFF at T
     int16_t Parent[T + NCHAR];  // Parent[T + sym] is the leaf of sym
     int16_t Son[T];             // T or more marks a leaf (T + sym)
+    // The decoder's memory of the walk that each value of the next eight bits took last time: the
+    // first PrefixLength nodes of the path (0: none yet). It is checked against Son before use.
+    uint8_t PrefixLength[256];
+    int16_t PrefixNodes[256][8];
 };
 
 TLZHEngine::TLZHEngine(TDataReader* reader, TDataWriter* writer) : Reader(reader), Writer(writer) {
@@ -590,7 +601,7 @@ int TLZHEngine::DecodePosition() {
     return p;
 }
 
-inline int TLZHEngine::DecodeSymbol(TBitSource& source) {
+KR_FORCE_INLINE int TLZHEngine::DecodeSymbol(TBitSource& source) {
     TTables& t = *Tables;
     TBitSource bits = source; // in registers for the walk
     const int16_t* const son = t.Son;
@@ -612,22 +623,69 @@ inline int TLZHEngine::DecodeSymbol(TBitSource& source) {
         // everything in registers.
         uint32_t buf = bits.Buf;
         int count = bits.Count;
-        for (;;) {
-            if (count <= 8) {
-                buf |= static_cast<uint32_t>(*next++) << (8 - count);
-                count += 8;
-            }
-            const int node = c + static_cast<int>((buf >> 15) & 1);
-            buf <<= 1;
-            --count;
-            path[depth] = static_cast<int16_t>(node);
-            const uint16_t f = freq[node];
-            exchange = f >= freq[node + 1] ? depth : exchange;
-            freq[node] = static_cast<uint16_t>(f + 1);
-            ++depth;
+        // The first eight edges come from the remembered walk of these eight bits, if every one
+        // of its steps still is the tree's. Checking them takes independent loads, where the
+        // walk is a chain of them; the model is updated on the way, and undone if the memory
+        // turns out stale.
+        const unsigned prefix = (buf >> 8) & 0xFF;
+        const int16_t* const known = t.PrefixNodes[prefix];
+        const int length = t.PrefixLength[prefix];
+        bool stale = length == 0;
+        c = son[R];
+        for (int i = 0; i < length; ++i) {
+            // First children have even indices, and a remembered node's odd bit is the bit of
+            // the prefix that chose it.
+            const int node = known[i];
+            stale |= (node & ~1) != c;
             c = son[node];
-            if (c >= T)
-                break;
+            path[i] = static_cast<int16_t>(node);
+            const uint16_t f = freq[node];
+            exchange = f >= freq[node + 1] ? i : exchange;
+            freq[node] = static_cast<uint16_t>(f + 1);
+        }
+        stale |= length < 8 && c < T;
+        if (!stale) {
+            // Takes length bits as that many GetBit calls would, with at most one refill.
+            int take = length;
+            if (take > count - 8) {
+                buf <<= count - 8;
+                take -= count - 8;
+                count = 16;
+                buf |= *next++;
+            }
+            buf <<= take;
+            count -= take;
+            depth = length;
+        } else {
+            for (int i = 0; i < length; ++i)
+                --freq[known[i]];
+            exchange = -1;
+            c = son[R];
+        }
+        if (c < T) {
+            for (;;) {
+                if (count <= 8) {
+                    buf |= static_cast<uint32_t>(*next++) << (8 - count);
+                    count += 8;
+                }
+                const int node = c + static_cast<int>((buf >> 15) & 1);
+                buf <<= 1;
+                --count;
+                path[depth] = static_cast<int16_t>(node);
+                const uint16_t f = freq[node];
+                exchange = f >= freq[node + 1] ? depth : exchange;
+                freq[node] = static_cast<uint16_t>(f + 1);
+                ++depth;
+                c = son[node];
+                if (c >= T)
+                    break;
+            }
+        }
+        if (stale) {
+            const int remembered = std::min(depth, 8);
+            t.PrefixLength[prefix] = static_cast<uint8_t>(remembered);
+            std::copy(path, path + remembered, t.PrefixNodes[prefix]);
+            std::fill(t.PrefixNodes[prefix] + remembered, t.PrefixNodes[prefix] + 8, int16_t{0});
         }
         bits.Reader->Next = next;
         bits.Buf = buf;
@@ -662,7 +720,7 @@ inline int TLZHEngine::DecodeSymbol(TBitSource& source) {
     return c;
 }
 
-inline int TLZHEngine::DecodePosition(TBitSource& bits) {
+KR_FORCE_INLINE int TLZHEngine::DecodePosition(TBitSource& bits) {
     int i = bits.Bits8();
     const int high = kPos.DCode[i];
     int n = kPos.DLen[i] - 2;
