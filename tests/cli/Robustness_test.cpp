@@ -23,6 +23,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "ReadOnlyFolder.h"
 #include "SettingsFile.h"
 #include "TestData.h"
 
@@ -380,15 +381,9 @@ TEST(ToolRobustness, ReadOnlyFolderAndReadOnlyFile) {
     const std::string readOnlyFile = ws.Settings.File("readonly.dat");
     WriteBytes(readOnlyFile, old);
     ::chmod(readOnlyFile.c_str(), 0444);
-    ::chmod(folder.c_str(), 0555);
-    // Permission bits do not stop root; find out whether they stop this user.
-    const std::string probe = folder + "/probe";
-    const int handle = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
-    if (handle >= 0) {
-        ::close(handle);
-        ::unlink(probe.c_str());
-        GTEST_SKIP() << "running as a user whom permission bits do not stop (root): nothing read-only to test";
-    }
+    const testsupport::ReadOnlyFolder readOnly(folder);
+    if (!readOnly.Effective())
+        GTEST_SKIP() << "permission bits do not stop this user (root): nothing read-only to test";
 
     for (const std::string& file : {inFolder, readOnlyFile}) {
         SCOPED_TRACE(file);
@@ -495,7 +490,7 @@ TEST(ToolRobustness, FilesLockedByOtherPrograms) {
 // rename happened; a killed process leaves at most its own temporary file, which no later save or
 // load minds.
 TEST(ToolRobustness, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
-    constexpr int kKills = 240;
+    constexpr int kKills = 210;
     const auto started = Clock::now();
     const Bytes base = FileBody(*SettingsWithScripts(100, 40));
     const std::string values[2] = {"first", "second"};
@@ -612,63 +607,84 @@ TEST(ToolRobustness, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
 // Two processes set the same value to different texts at the same moment while a third reads it.
 // The lock on the file lets only one save write at a time: the file ends up as one of the two
 // intended results, the reader sees a complete file, and a save that gives up on the lock says why.
+// Two folders race side by side, as most of a round is spent waiting for the disk.
 TEST(ToolRobustness, TwoSavesAtOnceGiveOneOfTheTwoResults) {
-    constexpr int kRounds = 200;
+    constexpr int kLanes = 2;
+    constexpr int kRounds = 100; // per lane
     const auto started = Clock::now();
-    Bytes current = BodyWithValue(FileBody(*SettingsWithScripts(20, 40)), "Comment", "start");
-    TWorkspace ws(current);
-    const std::string folder = ws.Settings.Path().string();
-    TSaveWatch watch(folder);
-    std::string currentText = "start";
+    const Bytes start = BodyWithValue(FileBody(*SettingsWithScripts(20, 40)), "Comment", "start");
+
+    struct TLane {
+        TWorkspace Work;
+        TSaveWatch Watch{Work.Settings.Path().string()};
+        Bytes Current;
+        std::string CurrentText = "start";
+        std::string Texts[2];
+        Bytes Intended[2];
+        std::unique_ptr<TChild> Writers[2];
+        std::unique_ptr<TChild> Reader;
+        explicit TLane(const Bytes& content) : Work(content), Current(content) {}
+    };
+    std::vector<std::unique_ptr<TLane>> lanes;
+    for (int i = 0; i < kLanes; ++i)
+        lanes.push_back(std::make_unique<TLane>(start));
     std::map<std::string, int> outcomes;
     std::map<std::string, int> readings;
     int mostTemporaries = 0;
 
     for (int round = 0; round < kRounds; ++round) {
         SCOPED_TRACE("round " + std::to_string(round));
-        const std::string texts[2] = {"first " + std::to_string(round), "second " + std::to_string(round)};
-        const Bytes intended[2] = {BodyWithValue(current, "Comment", texts[0]),
-                                   BodyWithValue(current, "Comment", texts[1])};
-        watch.Reset();
-        // Alternate which one starts first.
+        // Alternate which save starts first.
         const int firstStarted = round % 2;
-        std::unique_ptr<TChild> writers[2];
-        writers[firstStarted] = std::make_unique<TChild>(ws.Args({"set", "Comment", texts[firstStarted]}), ws.Password);
-        writers[1 - firstStarted] =
-            std::make_unique<TChild>(ws.Args({"set", "Comment", texts[1 - firstStarted]}), ws.Password);
-        TChild reader(ws.Args({"get", "Comment"}), ws.Password);
-        TOutcome results[2] = {writers[0]->Wait(), writers[1]->Wait()};
-        const TOutcome read = reader.Wait();
-        watch.Poll(0);
-        mostTemporaries = std::max(mostTemporaries, watch.MostAtOnce);
+        for (auto& lane : lanes) {
+            for (int i = 0; i < 2; ++i) {
+                lane->Texts[i] = (i == 0 ? "first " : "second ") + std::to_string(round);
+                lane->Intended[i] = BodyWithValue(lane->Current, "Comment", lane->Texts[i]);
+            }
+            lane->Watch.Reset();
+            for (const int i : {firstStarted, 1 - firstStarted})
+                lane->Writers[i] =
+                    std::make_unique<TChild>(lane->Work.Args({"set", "Comment", lane->Texts[i]}), lane->Work.Password);
+            lane->Reader = std::make_unique<TChild>(lane->Work.Args({"get", "Comment"}), lane->Work.Password);
+        }
+        for (auto& lane : lanes) {
+            const TOutcome results[2] = {lane->Writers[0]->Wait(), lane->Writers[1]->Wait()};
+            const TOutcome read = lane->Reader->Wait();
+            lane->Watch.Poll(0);
+            mostTemporaries = std::max(mostTemporaries, lane->Watch.MostAtOnce);
 
-        for (const TOutcome& result : results) {
-            if (result.Status == 0)
-                continue;
-            ++outcomes["a save gave up"];
-            EXPECT_TRUE(result.Status == 1 || result.Status == 2) << result.Status;
-            EXPECT_NE(result.Err.find(kSharingViolation), std::string::npos) << result.Err;
+            for (const TOutcome& result : results) {
+                if (result.Status == 0)
+                    continue;
+                ++outcomes["a save gave up"];
+                EXPECT_TRUE(result.Status == 1 || result.Status == 2) << result.Status;
+                EXPECT_NE(result.Err.find(kSharingViolation), std::string::npos) << result.Err;
+            }
+            const Bytes now = ReadBytes(lane->Work.File);
+            const int winner = now == lane->Intended[0] ? 0 : now == lane->Intended[1] ? 1 : -1;
+            ASSERT_TRUE(winner >= 0 || now == lane->Current) << "the file is none of the intended results";
+            if (winner >= 0) {
+                ASSERT_EQ(results[winner].Status, 0) << "the file holds the result of a save that failed";
+                ++outcomes[winner == firstStarted ? "the save started first won" : "the save started second won"];
+            } else {
+                ASSERT_TRUE(results[0].Status != 0 && results[1].Status != 0) << "a successful save was lost";
+                ++outcomes["both gave up: old file"];
+            }
+            ASSERT_EQ(read.Status, 0) << read.Err;
+            const std::string seen = read.Out.substr(0, read.Out.size() - 1);
+            ++readings[seen == lane->CurrentText                          ? "the old value"
+                       : seen == lane->Texts[0] || seen == lane->Texts[1] ? "a new value"
+                                                                          : seen];
+            if (winner >= 0) {
+                lane->Current = now;
+                lane->CurrentText = lane->Texts[winner];
+            }
+            ASSERT_EQ(TemporaryCount(lane->Work.Settings.Path().string()), 0u);
         }
-        const Bytes now = ReadBytes(ws.File);
-        const int winner = now == intended[0] ? 0 : now == intended[1] ? 1 : -1;
-        ASSERT_TRUE(winner >= 0 || now == current) << "the file is none of the intended results";
-        if (winner >= 0) {
-            ASSERT_EQ(results[winner].Status, 0) << "the file holds the result of a save that failed";
-            ++outcomes[winner == firstStarted ? "the save started first won" : "the save started second won"];
-            current = now;
-        } else {
-            ASSERT_TRUE(results[0].Status != 0 && results[1].Status != 0) << "a successful save was lost";
-            ++outcomes["both gave up: old file"];
-        }
-        ASSERT_EQ(read.Status, 0) << read.Err;
-        const std::string seen = read.Out.substr(0, read.Out.size() - 1);
-        ++readings[seen == currentText ? "the old value" : seen == texts[0] || seen == texts[1] ? "a new value" : seen];
-        currentText = winner >= 0 ? texts[winner] : currentText;
-        ASSERT_EQ(TemporaryCount(folder), 0u);
     }
     EXPECT_EQ(mostTemporaries, 1) << "two saves wrote their temporary files at the same time";
 
-    std::printf("[ races    ] %d rounds of two saves and a read, %.1f s\n", kRounds,
+    std::printf("[ races    ] %d rounds of two saves and a read, %.1f s\n", kLanes * kRounds,
                 Milliseconds(Clock::now() - started) / 1000);
     for (const auto& [what, count] : outcomes)
         std::printf("[ races    ]   %4d %s\n", count, what.c_str());

@@ -19,6 +19,7 @@
 #include <unistd.h>
 
 #include "FailingStream.h"
+#include "ReadOnlyFolder.h"
 #include "TestData.h"
 
 using testsupport::DataPath;
@@ -80,18 +81,6 @@ std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
 
 TStreamFilter FailAfter(int64_t bytes) {
     return [bytes](TStream& file) { return std::make_unique<testsupport::FailingStream>(file, bytes); };
-}
-
-// A folder the test cannot write to, or false where the permission bits do not apply (root).
-bool MakeReadOnly(const std::filesystem::path& folder) {
-    ::chmod(folder.c_str(), 0555);
-    const std::string probe = (folder / "probe").string();
-    const int handle = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
-    if (handle < 0)
-        return true;
-    ::close(handle);
-    ::unlink(probe.c_str());
-    return false;
 }
 
 class SaveFailure : public ::testing::Test {
@@ -253,7 +242,8 @@ TEST_F(SaveFailure, AReadOnlyFolderOrFileIsACreateError) {
     const std::string readOnlyFile = dir.File("readonly.dat");
     WriteBytes(readOnlyFile, old);
     ::chmod(readOnlyFile.c_str(), 0444);
-    if (!MakeReadOnly(folder))
+    const testsupport::ReadOnlyFolder readOnly(folder);
+    if (!readOnly.Effective())
         GTEST_SKIP() << "permission bits do not stop this user (root): a read-only folder cannot be tested";
 
     for (const std::string& file : {inFolder, readOnlyFile}) {
