@@ -575,10 +575,10 @@ TEST(ToolRobustness, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
         ASSERT_EQ(left, cutShort ? 1u : 0u) << "temporary files appeared that no killed save explains";
         if (now == bodies[target])
             current = target;
-        outcomes[!killed         ? "finished"
+        outcomes[!killed         ? "finished before the kill: new file"
                  : watch.Renamed ? "killed after the rename: new file"
-                 : watch.Created ? "killed while writing the temporary file: old file, temporary left"
-                                 : "killed before the save began: old file"]++;
+                 : watch.Created ? "killed while the temporary file was written and synced: old file, temporary left"
+                                 : "killed before the temporary file was made: old file"]++;
     }
     EXPECT_GE(kills, kKills) << "too few runs were killed; the file is too small to catch a save";
 
@@ -597,8 +597,8 @@ TEST(ToolRobustness, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
         "left, %.1f s\n",
         count, Milliseconds(median(runs)), Milliseconds(median(windows)), kills, leftovers,
         Milliseconds(Clock::now() - started) / 1000);
-    for (const auto& [what, count] : outcomes)
-        std::printf("[ kills    ]   %4d %s\n", count, what.c_str());
+    for (const auto& [what, n] : outcomes)
+        std::printf("[ kills    ]   %4d %s\n", n, what.c_str());
 }
 
 // ---------------------------------------------------------------------------------------------

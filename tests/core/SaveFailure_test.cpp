@@ -94,6 +94,28 @@ protected:
     void SetUp() override { WriteBytes(name, old); }
 };
 
+// A stream that passes a number of bytes and then throws, as a device driver or a full buffer may.
+class ThrowingStream : public TStream {
+public:
+    ThrowingStream(TStream& inner, int64_t bytes, std::function<void()> raise)
+        : FInner(inner), FLeft(bytes), FRaise(std::move(raise)) {}
+    int64_t Read(void* buffer, int64_t count) override { return FInner.Read(buffer, count); }
+    int64_t Write(const void* buffer, int64_t count) override {
+        if (count > FLeft) {
+            FInner.Write(buffer, FLeft);
+            FRaise();
+        }
+        FLeft -= count;
+        return FInner.Write(buffer, count);
+    }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FInner.Seek(offset, origin); }
+
+private:
+    TStream& FInner;
+    int64_t FLeft;
+    std::function<void()> FRaise;
+};
+
 } // namespace
 
 TEST_F(SaveFailure, AWriteCutShortAtAnyByteKeepsTheOldFile) {
@@ -128,28 +150,6 @@ TEST_F(SaveFailure, AFailedFirstSaveLeavesNoFileBehind) {
         EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"krsettings.dat"});
     }
 }
-
-// A stream that passes a number of bytes and then throws, as a device driver or a full buffer may.
-class ThrowingStream : public TStream {
-public:
-    ThrowingStream(TStream& inner, int64_t bytes, std::function<void()> raise)
-        : FInner(inner), FLeft(bytes), FRaise(std::move(raise)) {}
-    int64_t Read(void* buffer, int64_t count) override { return FInner.Read(buffer, count); }
-    int64_t Write(const void* buffer, int64_t count) override {
-        if (count > FLeft) {
-            FInner.Write(buffer, FLeft);
-            FRaise();
-        }
-        FLeft -= count;
-        return FInner.Write(buffer, count);
-    }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return FInner.Seek(offset, origin); }
-
-private:
-    TStream& FInner;
-    int64_t FLeft;
-    std::function<void()> FRaise;
-};
 
 // Errors other than a short write: whatever the stream throws reaches the caller unchanged.
 TEST_F(SaveFailure, AnErrorThrownByTheStreamPassesThroughUnchanged) {
