@@ -54,6 +54,43 @@ int LockFile(int handle, bool exclusive) {
         Format("Cannot create file \"%s\". %s", ExpandFileName(fileName).c_str(), SystemErrorText(error).c_str()));
 }
 
+// Loops until count bytes moved, the end of the file, or an error: files deliver full blocks.
+int64_t ReadHandle(int handle, void* buffer, int64_t count) {
+    int64_t total = 0;
+    auto* bytes = static_cast<uint8_t*>(buffer);
+    while (total < count) {
+        const ssize_t n = ::read(handle, bytes + total, static_cast<size_t>(std::min<int64_t>(count - total, INT_MAX)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    return total;
+}
+
+int64_t WriteHandle(int handle, const void* buffer, int64_t count) {
+    int64_t total = 0;
+    const auto* bytes = static_cast<const uint8_t*>(buffer);
+    while (total < count) {
+        const ssize_t n =
+            ::write(handle, bytes + total, static_cast<size_t>(std::min<int64_t>(count - total, INT_MAX)));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        total += n;
+    }
+    return total;
+}
+
+int64_t SeekHandle(int handle, int64_t offset, TSeekOrigin origin) {
+    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
+                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
+                                                          : SEEK_END;
+    return ::lseek(handle, offset, whence);
+}
+
 bool IsDirectory(int handle) {
     struct stat st {};
     return ::fstat(handle, &st) == 0 && S_ISDIR(st.st_mode);
@@ -187,41 +224,15 @@ TFileStream::~TFileStream() {
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
-    int64_t total = 0;
-    auto* bytes = static_cast<uint8_t*>(buffer);
-    // Full blocks until the end of the file: the scrambling layer relies on it.
-    while (total < count) {
-        const size_t chunk = static_cast<size_t>(std::min<int64_t>(count - total, INT_MAX));
-        const ssize_t n = ::read(FHandle, bytes + total, chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        total += n;
-    }
-    return total;
+    return ReadHandle(FHandle, buffer, count);
 }
 
 int64_t TFileStream::Write(const void* buffer, int64_t count) {
-    int64_t total = 0;
-    const auto* bytes = static_cast<const uint8_t*>(buffer);
-    while (total < count) {
-        const size_t chunk = static_cast<size_t>(std::min<int64_t>(count - total, INT_MAX));
-        const ssize_t n = ::write(FHandle, bytes + total, chunk);
-        if (n < 0 && errno == EINTR)
-            continue;
-        if (n <= 0)
-            break;
-        total += n;
-    }
-    return total;
+    return WriteHandle(FHandle, buffer, count);
 }
 
 int64_t TFileStream::Seek(int64_t offset, TSeekOrigin origin) {
-    const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-                       : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                          : SEEK_END;
-    return ::lseek(FHandle, offset, whence);
+    return SeekHandle(FHandle, offset, origin);
 }
 
 void TFileStream::Sync() {
@@ -274,26 +285,8 @@ public:
             ::unlink(FName.c_str());
     }
     int64_t Read(void*, int64_t) override { return 0; }
-    int64_t Write(const void* buffer, int64_t count) override {
-        int64_t total = 0;
-        const auto* bytes = static_cast<const uint8_t*>(buffer);
-        while (total < count) {
-            const ssize_t n =
-                ::write(FHandle, bytes + total, static_cast<size_t>(std::min<int64_t>(count - total, INT_MAX)));
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0)
-                break;
-            total += n;
-        }
-        return total;
-    }
-    int64_t Seek(int64_t offset, TSeekOrigin origin) override {
-        const int whence = origin == TSeekOrigin::soBeginning ? SEEK_SET
-                           : origin == TSeekOrigin::soCurrent ? SEEK_CUR
-                                                              : SEEK_END;
-        return ::lseek(FHandle, offset, whence);
-    }
+    int64_t Write(const void* buffer, int64_t count) override { return WriteHandle(FHandle, buffer, count); }
+    int64_t Seek(int64_t offset, TSeekOrigin origin) override { return SeekHandle(FHandle, offset, origin); }
     // Gives the file the target's permissions (or the usual ones for a new file), syncs it and
     // renames it over the target.
     void Commit(const std::string& target, int targetHandle) {

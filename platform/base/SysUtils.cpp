@@ -2,7 +2,12 @@
 
 #include <cstdarg>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
+
+#if defined(__GNUC__) || defined(__clang__)
+#include <cxxabi.h>
+#endif
 
 namespace {
 
@@ -35,4 +40,24 @@ std::string Format(const char* format, ...) {
     }
     va_end(args);
     return result;
+}
+
+std::string ShortTypeName(const std::type_info& type) {
+    std::string name = type.name();
+#if defined(__GNUC__) || defined(__clang__)
+    int status = 0;
+    char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
+    if (status == 0 && demangled)
+        name = demangled;
+    std::free(demangled);
+#else
+    for (const char* prefix : {"class ", "struct "})
+        if (name.rfind(prefix, 0) == 0)
+            name.erase(0, std::char_traits<char>::length(prefix));
+#endif
+    // The original class names carry no namespace.
+    const size_t colon = name.rfind("::");
+    if (colon != std::string::npos)
+        name.erase(0, colon + 2);
+    return name;
 }

@@ -3,6 +3,7 @@
 
 #include <exception>
 #include <string>
+#include <typeinfo>
 
 // Base of every error the program raises; carries the text shown to the user.
 class Exception : public std::exception {
@@ -77,6 +78,9 @@ class EFCreateError : public EFileStreamError {
         if (!(condition))                                                                                              \
             ::AssertFailed((message), __FILE__, __LINE__);                                                             \
     } while (false)
+
+// The plain class name of a type as error messages show it: no namespace, no compiler decoration.
+std::string ShortTypeName(const std::type_info& type);
 
 // printf-style formatting into a std::string.
 std::string Format(const char* format, ...)

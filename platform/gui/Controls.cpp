@@ -11,10 +11,6 @@
 #include <QLayout>
 #include <QWidget>
 
-#if defined(__GNUC__) || defined(__clang__)
-#include <cxxabi.h>
-#endif
-
 #include "AnsiStrings.h"
 #include "GuiPrivate.h"
 
@@ -41,26 +37,6 @@ bool SameTextAscii(const std::string& a, const std::string& b) {
             return false;
     }
     return true;
-}
-
-std::string ShortTypeName(const std::type_info& type) {
-    std::string name = type.name();
-#if defined(__GNUC__) || defined(__clang__)
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(name.c_str(), nullptr, nullptr, &status);
-    if (status == 0 && demangled)
-        name = demangled;
-    std::free(demangled);
-#else
-    for (const char* prefix : {"class ", "struct "})
-        if (name.rfind(prefix, 0) == 0)
-            name.erase(0, std::char_traits<char>::length(prefix));
-#endif
-    // The original class names carry no namespace.
-    const size_t colon = name.rfind("::");
-    if (colon != std::string::npos)
-        name.erase(0, colon + 2);
-    return name;
 }
 
 } // namespace

@@ -9,16 +9,6 @@
 
 namespace {
 
-int HexDigitValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // The one integer parser: bits is 32 or 64. The result is sign-extended into value.
 bool ParseInteger(std::string_view text, int bits, int64_t& value) {
     const size_t n = text.size();
@@ -93,6 +83,16 @@ char& SeparatorSetting() {
 }
 
 } // namespace
+
+int HexDigitValue(char c) {
+    if (c >= '0' && c <= '9')
+        return c - '0';
+    if (c >= 'a' && c <= 'f')
+        return c - 'a' + 10;
+    if (c >= 'A' && c <= 'F')
+        return c - 'A' + 10;
+    return -1;
+}
 
 bool TryStrToInt(std::string_view text, int32_t& value) {
     int64_t wide = 0;

@@ -10,6 +10,9 @@
 // one digit and nothing after the last one. A decimal number must lie within the target's range. A
 // hexadecimal number must fit in the target's width (at most 8 or 16 digits after leading zeros)
 // and is read as a two's-complement value, so "$FFFFFFFF" is -1 as a 32-bit integer; a "-" negates it.
+// The value of a hexadecimal digit of either case, or -1.
+int HexDigitValue(char c);
+
 bool TryStrToInt(std::string_view text, int32_t& value);
 bool TryStrToInt64(std::string_view text, int64_t& value);
 // As the Try forms, raising EConvertError "'%s' is not a valid integer value" when text does not parse.

@@ -67,16 +67,6 @@ int64_t RoundToInt64(double value) {
     return static_cast<int64_t>(whole);
 }
 
-int HexValue(char c) {
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
 // Reads the tree's fields, refusing any length beyond the bytes left in the stream before
 // allocating for it, so a damaged stream cannot exhaust memory. A memory stream is read in place
 // (its position is brought up to date when the reader goes, also after an error).
@@ -412,8 +402,8 @@ void TParamValue::SetBinaryFromString(std::string_view hexText) {
     if (count > 0)
         std::memset(block, 0, count);
     for (size_t i = 0; i < count; ++i) {
-        const int high = HexValue(hexText[2 * i]);
-        const int low = HexValue(hexText[2 * i + 1]);
+        const int high = HexDigitValue(hexText[2 * i]);
+        const int low = HexDigitValue(hexText[2 * i + 1]);
         if (high < 0 || low < 0) {
             // The strict conversion reports the pair with its "$".
             std::string pair = "$";

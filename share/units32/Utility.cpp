@@ -4,11 +4,6 @@
 #include <system_error>
 #include <typeinfo>
 
-#if defined(__GNUG__)
-#include <cstdlib>
-#include <cxxabi.h>
-#endif
-
 #include "ProgramPath.h"
 #include "SysUtils.h"
 
@@ -51,28 +46,6 @@ bool IsProgramFile(const std::string& fileName) {
     } catch (const Exception&) {
         return false;
     }
-}
-
-// The class name of an error as the user sees it in the combined FreeObjects message: the plain
-// name, without namespaces or the compiler's decoration.
-std::string ClassNameOf(const std::exception& error) {
-    const char* raw = typeid(error).name();
-    std::string name = raw;
-#if defined(__GNUG__)
-    int status = 0;
-    char* demangled = abi::__cxa_demangle(raw, nullptr, nullptr, &status);
-    if (status == 0 && demangled)
-        name = demangled;
-    std::free(demangled);
-#else
-    for (const char* prefix : {"class ", "struct "})
-        if (name.rfind(prefix, 0) == 0)
-            name.erase(0, std::string_view(prefix).size());
-#endif
-    const size_t scope = name.rfind("::");
-    if (scope != std::string::npos)
-        name.erase(0, scope + 2);
-    return name;
 }
 
 } // namespace
@@ -140,7 +113,7 @@ void FreeObjects(const std::vector<TObjectDestroyer>& destroyers) {
         } catch (const Exception& error) {
             if (!errors.empty())
                 errors += ", ";
-            errors += ClassNameOf(error) + ": " + error.Message();
+            errors += ShortTypeName(typeid(error)) + ": " + error.Message();
         }
     }
     if (!errors.empty())
