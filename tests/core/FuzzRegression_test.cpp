@@ -24,8 +24,10 @@ const TTarget kTargets[] = {
 
 TEST(FuzzRegression, EveryRecordedInputPasses) {
     for (const auto& target : kTargets) {
+        // A target without recorded inputs has no folder (git keeps no empty folders).
         const auto folder = testsupport::DataPath(std::string("fuzz/") + target.name);
-        ASSERT_TRUE(std::filesystem::is_directory(folder)) << folder;
+        if (!std::filesystem::is_directory(folder))
+            continue;
         for (const auto& entry : std::filesystem::directory_iterator(folder)) {
             SCOPED_TRACE(entry.path().string());
             const auto bytes = testsupport::ReadBytes(entry.path());
