@@ -277,6 +277,8 @@ public:
         FHandle = ::mkstemp(FName.data());
         if (FHandle < 0)
             RaiseCreateError(target, errno);
+        // Held while it is written, so that a later save can tell it from one a killed save left.
+        ::flock(FHandle, LOCK_EX | LOCK_NB);
     }
     ~TTemporaryFile() override {
         if (FHandle >= 0)
@@ -324,6 +326,25 @@ private:
     bool FCommitted = false;
 };
 
+// Removes the temporary files that saves killed before their rename left beside the target; a file
+// still locked belongs to a save in progress and stays.
+void RemoveStaleTemporaries(const std::string& target) {
+    const std::string prefix = ExtractFileName(target) + ".tmp-";
+    const std::string folder = ExtractFilePath(target);
+    std::error_code error;
+    for (const auto& entry : std::filesystem::directory_iterator(folder.empty() ? "." : folder, error)) {
+        const std::string name = entry.path().filename().string();
+        if (name.size() != prefix.size() + 6 || name.compare(0, prefix.size(), prefix) != 0)
+            continue;
+        const int handle = ::open(entry.path().c_str(), O_RDONLY | O_CLOEXEC | O_NOFOLLOW);
+        if (handle < 0)
+            continue;
+        if (!IsDirectory(handle) && ::flock(handle, LOCK_EX | LOCK_NB) == 0)
+            ::unlink(entry.path().c_str());
+        ::close(handle);
+    }
+}
+
 } // namespace
 
 void ReplaceFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write) {
@@ -353,6 +374,9 @@ void ReplaceFileSafely(const std::string& fileName, const std::function<void(TSt
         if (!linkError)
             target = linked.string();
     }
+    // Only while the old file is ours: other saves of this file wait for it before they start.
+    if (oldHandle >= 0)
+        RemoveStaleTemporaries(target);
     TTemporaryFile temporary(target);
     write(temporary);
     temporary.Commit(target, oldHandle);

@@ -570,9 +570,13 @@ TEST(ToolRobustness, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
             ASSERT_EQ(now, bodies[target]);
             runs.push_back(Clock::now() - start);
         }
-        const size_t left = TemporaryCount(folder) - leftBefore;
+        // A save that got as far as its own temporary file has removed those of earlier killed saves;
+        // one killed before may or may not have removed them.
         const bool cutShort = watch.Created == 1 && watch.Renamed == 0;
-        ASSERT_EQ(left, cutShort ? 1u : 0u) << "temporary files appeared that no killed save explains";
+        if (watch.Created == 1)
+            ASSERT_EQ(TemporaryCount(folder), cutShort ? 1u : 0u) << "temporary files that no killed save explains";
+        else
+            ASSERT_LE(TemporaryCount(folder), leftBefore) << "temporary files that no killed save explains";
         if (now == bodies[target])
             current = target;
         outcomes[!killed         ? "finished before the kill: new file"
@@ -582,15 +586,16 @@ TEST(ToolRobustness, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
     }
     EXPECT_GE(kills, kKills) << "too few runs were killed; the file is too small to catch a save";
 
-    // The temporary files of the killed saves do not disturb the next load and save.
+    // The temporary file of a killed save disturbs neither the next load nor the next save, which
+    // removes it.
     const size_t leftovers = TemporaryCount(folder);
     const TOutcome save = RunTool(ws.Args({"set", "Comment", "after the kills"}), ws.Password);
     EXPECT_EQ(save.Status, 0) << save.Err;
     const TOutcome load = RunTool(ws.Args({"get", "Comment"}), ws.Password);
     EXPECT_EQ(load.Status, 0) << load.Err;
     EXPECT_EQ(load.Out, "after the kills\n");
-    EXPECT_EQ(TemporaryCount(folder), leftovers);
-    EXPECT_EQ(FolderEntries(folder).size(), leftovers + 1);
+    EXPECT_EQ(TemporaryCount(folder), 0u);
+    EXPECT_EQ(FolderEntries(folder).size(), 1u);
 
     std::printf(
         "[ kills    ] %d runs of typically %.0f ms (temporary file for %.0f ms), %d killed, %zu temporary files "

@@ -140,3 +140,19 @@ TEST(PathHelpers, SplitFolderAndName) {
     EXPECT_EQ(ExtractFilePath("krsettings"), "");
     EXPECT_EQ(ExtractFileName("C:\\RK7\\Setup.exe"), "Setup.exe");
 }
+
+TEST_F(ReplaceFileSafelyTest, TemporaryFilesOfKilledSavesAreRemovedButNotThoseInUse) {
+    // What a save killed before its rename leaves behind, and one that a running save holds.
+    const std::string stale = name + ".tmp-AbC123";
+    const std::string inUse = name + ".tmp-XyZ789";
+    const std::string unrelated = name + ".tmp-toolongname";
+    for (const auto& file : {stale, inUse, unrelated})
+        WriteBytes(file, {1, 2, 3});
+    TFileStream holder(inUse, TFileMode::OpenReadWriteExclusive);
+
+    ReplaceFileSafely(name, [&](TStream& s) { s.WriteBuffer(newBytes.data(), static_cast<int64_t>(newBytes.size())); });
+    EXPECT_EQ(ReadBytes(name), newBytes);
+    EXPECT_FALSE(std::filesystem::exists(stale));
+    EXPECT_TRUE(std::filesystem::exists(inUse));
+    EXPECT_TRUE(std::filesystem::exists(unrelated));
+}
