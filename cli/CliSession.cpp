@@ -1,5 +1,6 @@
 #include "CliSession.h"
 
+#include <filesystem>
 #include <istream>
 #include <new>
 
@@ -19,7 +20,9 @@ std::string Quoted(const std::string& text) {
 } // namespace
 
 std::unique_ptr<TParamSection> TCliSession::Load() {
-    if (!FileExists(FileName()))
+    // Only a path where nothing exists is "not found"; a folder there gets the system's own reason.
+    std::error_code error;
+    if (!std::filesystem::exists(FileName(), error))
         throw ECliError(ExitBadSettingsFile, "Файл настроек не найден: " + Quoted(FileName()));
     try {
         return LoadSettingsFile(FileName(), TKestrelSettingsHelper::Seed);
