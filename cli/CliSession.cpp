@@ -80,6 +80,14 @@ void TCliSession::Save(const TParamSection& tree) {
     }
 }
 
+void TCliSession::Create(const TParamSection& tree) {
+    try {
+        CreateSettingsFile(FileName(), tree, TKestrelSettingsHelper::Seed);
+    } catch (const Exception& e) {
+        throw ECliError(ExitFailure, "Не удалось создать файл настроек: " + e.Message());
+    }
+}
+
 std::string TCliSession::AskPassword(const std::string& prompt) {
     std::string line;
     if (FOptions.PasswordStdin) {

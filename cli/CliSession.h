@@ -44,6 +44,8 @@ public:
     std::unique_ptr<TParamSection> Open();
     // Writes the tree with the container's safe save: the old file stays intact on any failure.
     void Save(const TParamSection& tree);
+    // Writes a new file; fails when one exists already, also one that another process made meanwhile.
+    void Create(const TParamSection& tree);
 
     // One password line: from standard input with --password-stdin, else asked on the terminal.
     // UTF-8, without its line end.

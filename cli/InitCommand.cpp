@@ -18,5 +18,5 @@ void InitCommand(TCliSession& session) {
     TParamSection tree;
     StorePasswordRecord(tree, record);
     std::fill(record.begin(), record.end(), uint8_t{0});
-    session.Save(tree);
+    session.Create(tree);
 }

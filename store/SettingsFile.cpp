@@ -64,6 +64,13 @@ void SaveSettingsFile(const std::string& fileName, const TParamSection& root, in
     });
 }
 
+void CreateSettingsFile(const std::string& fileName, const TParamSection& root, int32_t seed) {
+    TMemoryStream body;
+    SaveSettingsStream(root, body, seed);
+    ReplaceFileSafely(
+        fileName, [&](TStream& file) { file.WriteBuffer(body.Memory(), body.GetSize()); }, TReplaceMode::CreateNew);
+}
+
 void MergeListSections(const TParamSection& source, TParamSection& target) {
     MergeListSection(source, target, "ScriptLibrary", "Script");
     MergeListSection(source, target, "EmailSettings", "Set");

@@ -60,6 +60,10 @@ using TStreamFilter = std::function<std::unique_ptr<TStream>(TStream&)>;
 void SaveSettingsFile(const std::string& fileName, const TParamSection& root, int32_t seed,
                       const TStreamFilter& filter = nullptr);
 
+// Creates a new settings file; refuses, with "Cannot create file ... File exists", when a file of
+// that name exists already or appears meanwhile.
+void CreateSettingsFile(const std::string& fileName, const TParamSection& root, int32_t seed);
+
 // The same container on streams: the whole file body from or to a stream.
 std::unique_ptr<TParamSection> LoadSettingsStream(TStream& source, int32_t seed);
 void SaveSettingsStream(const TParamSection& root, TStream& target, int32_t seed);

@@ -290,8 +290,8 @@ public:
     int64_t Write(const void* buffer, int64_t count) override { return WriteHandle(FHandle, buffer, count); }
     int64_t Seek(int64_t offset, TSeekOrigin origin) override { return SeekHandle(FHandle, offset, origin); }
     // Gives the file the target's permissions (or the usual ones for a new file), syncs it and
-    // renames it over the target.
-    void Commit(const std::string& target, int targetHandle) {
+    // renames it over the target; with createNew it is linked in only where no file exists yet.
+    void Commit(const std::string& target, int targetHandle, bool createNew) {
         struct stat st {};
         mode_t mode;
         if (targetHandle >= 0 && ::fstat(targetHandle, &st) == 0) {
@@ -308,8 +308,14 @@ public:
             throw EWriteError();
         }
         FHandle = -1;
-        if (::rename(FName.c_str(), target.c_str()) != 0)
+        if (createNew) {
+            // link() fails when the name is taken, so two creators can never both succeed.
+            if (::link(FName.c_str(), target.c_str()) != 0)
+                RaiseCreateError(target, errno);
+            ::unlink(FName.c_str());
+        } else if (::rename(FName.c_str(), target.c_str()) != 0) {
             RaiseCreateError(target, errno);
+        }
         FCommitted = true;
         // Make the rename itself durable.
         const std::string folder = ExtractFilePath(target);
@@ -347,7 +353,16 @@ void RemoveStaleTemporaries(const std::string& target) {
 
 } // namespace
 
-void ReplaceFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write) {
+void ReplaceFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write, TReplaceMode mode) {
+    if (mode == TReplaceMode::CreateNew) {
+        std::error_code error;
+        if (std::filesystem::exists(std::filesystem::symlink_status(fileName, error)))
+            RaiseCreateError(fileName, EEXIST);
+        TTemporaryFile temporary(fileName);
+        write(temporary);
+        temporary.Commit(fileName, -1, true);
+        return;
+    }
     // Hold the old file exclusively, as a create-with-no-sharing would on Windows. Opening it for
     // writing also refuses a file marked read-only, which the rename alone would replace.
     int oldHandle = ::open(fileName.c_str(), O_RDWR | O_CLOEXEC);
@@ -379,5 +394,5 @@ void ReplaceFileSafely(const std::string& fileName, const std::function<void(TSt
         RemoveStaleTemporaries(target);
     TTemporaryFile temporary(target);
     write(temporary);
-    temporary.Commit(target, oldHandle);
+    temporary.Commit(target, oldHandle, false);
 }

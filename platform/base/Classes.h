@@ -92,4 +92,10 @@ std::string ExtractFileName(const std::string& fileName);
 // file is locked against other writers and readers meanwhile. On any failure the old file is
 // intact, the temporary file removed and the error passed on; a failure to create or lock raises
 // EFCreateError for fileName.
-void ReplaceFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write);
+enum class TReplaceMode {
+    Replace,   // the old file, if any, is replaced
+    CreateNew, // only a file that does not exist yet is created; EFCreateError "... File exists" otherwise
+};
+
+void ReplaceFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write,
+                       TReplaceMode mode = TReplaceMode::Replace);

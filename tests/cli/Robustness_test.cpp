@@ -342,7 +342,7 @@ TEST(ToolRobustness, MissingFoldersAndFoldersInPlaceOfTheFile) {
     const std::string missing = ws.Settings.File("gone/krsettings.dat");
     const std::string folder = ws.Settings.File("folder.dat");
     std::filesystem::create_directory(folder);
-    const std::string cannotCreate = "Не удалось сохранить файл настроек: Cannot create file \"";
+    const std::string cannotCreate = "Не удалось создать файл настроек: Cannot create file \"";
 
     const struct {
         std::string File;
@@ -353,7 +353,10 @@ TEST(ToolRobustness, MissingFoldersAndFoldersInPlaceOfTheFile) {
         {missing, {"get", "APIURL"}, 2, "Файл настроек не найден: \"" + missing + "\"\n"},
         {missing, {"set", "APIURL", "x"}, 2, "Файл настроек не найден: \"" + missing + "\"\n"},
         {missing, {"init"}, 1, cannotCreate + missing + "\". No such file or directory\n"},
-        {folder, {"set", "APIURL", "x"}, 2, ""},
+        {folder,
+         {"set", "APIURL", "x"},
+         2,
+         "Не удалось открыть файл настроек: Cannot open file \"" + folder + "\". Is a directory\n"},
         {folder, {"init"}, 1, "Файл настроек уже существует: \"" + folder + "\"; init его не перезаписывает\n"},
     };
     for (const auto& c : cases) {
@@ -695,4 +698,26 @@ TEST(ToolRobustness, TwoSavesAtOnceGiveOneOfTheTwoResults) {
         std::printf("[ races    ]   %4d %s\n", count, what.c_str());
     for (const auto& [what, count] : readings)
         std::printf("[ races    ]   %4d reads saw %s\n", count, what.c_str());
+}
+
+TEST(ToolRobustness, OfTwoInitsAtOnceExactlyOneCreatesTheFile) {
+    TWorkspace ws(Bytes{});
+    int firstWon = 0;
+    for (int round = 0; round < 30; ++round) {
+        SCOPED_TRACE("round " + std::to_string(round));
+        std::filesystem::remove(ws.File);
+        TChild first(ws.Args({"init"}), ws.Password);
+        TChild second(ws.Args({"init"}), ws.Password);
+        const TOutcome a = first.Wait();
+        const TOutcome b = second.Wait();
+        ASSERT_EQ((a.Status == 0) + (b.Status == 0), 1) << a.Err << b.Err;
+        const TOutcome& loser = a.Status == 0 ? b : a;
+        EXPECT_EQ(loser.Status, 1);
+        EXPECT_TRUE(loser.Err.find("File exists") != std::string::npos ||
+                    loser.Err.find("уже существует") != std::string::npos)
+            << loser.Err;
+        firstWon += a.Status == 0;
+        EXPECT_EQ(RunTool(ws.Args({"get", "License\\Password"}), ws.Password).Status, 0);
+    }
+    std::printf("[ inits    ] 30 rounds: the first started won %d, the second %d\n", firstWon, 30 - firstWon);
 }

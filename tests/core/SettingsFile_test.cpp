@@ -368,3 +368,20 @@ TEST(MergeListSections, ErrorsStopTheWholeMerge) {
         EXPECT_EQ(e.Message(), "TParamSection: Cannot get value Name");
     }
 }
+
+TEST(SettingsFileSave, CreatingRefusesAnExistingFile) {
+    TempDir dir;
+    const std::string name = dir.File("krsettings.dat");
+    const auto tree = SampleTree();
+    CreateSettingsFile(name, *tree, kSeed);
+    EXPECT_EQ(TreeBytes(*LoadSettingsFile(name, kSeed)), TreeBytes(*tree));
+    const auto before = ReadBytes(name);
+    try {
+        CreateSettingsFile(name, TParamSection("\\"), kSeed);
+        FAIL();
+    } catch (const EFCreateError& e) {
+        EXPECT_EQ(e.Message(), "Cannot create file \"" + name + "\". File exists");
+    }
+    EXPECT_EQ(ReadBytes(name), before);
+    EXPECT_EQ(FileCount(dir.Path()), 1u);
+}
