@@ -20,6 +20,7 @@
 
 #include "FailingStream.h"
 #include "ReadOnlyFolder.h"
+#include "SampleSettings.h"
 #include "TestData.h"
 
 using testsupport::DataPath;
@@ -30,34 +31,6 @@ using testsupport::WriteBytes;
 namespace {
 
 const int32_t kSeed = TKestrelSettingsHelper::Seed;
-
-// The reference settings plus a script library as a busy restaurant keeps it: rules with their
-// text and compiled code, a body of a few kilobytes.
-std::unique_ptr<TParamSection> RealisticTree() {
-    auto root = LoadSettingsFile(DataPath("settings/kestrel-1234.dat").string(), kSeed);
-    static const char* const words[] = {"if",        "then",       "begin",      "end;",
-                                        "Order.Sum", ":=",         "Bonus",      "*",
-                                        "0.05",      "Card.Level", "Guest.Name", "\xD1\xEA\xE8\xE4\xEA\xE0",
-                                        "+",         "1",          "Round("};
-    std::mt19937 random(20240611);
-    for (int item = 1; item <= 8; ++item) {
-        const std::string path = "ScriptLibrary\\Script" + std::to_string(item) + "\\";
-        root->GetValue(path + "Name", true, TParamValueKind::String).SetAsString("Rule " + std::to_string(item));
-        root->GetValue(path + "Enabled", true, TParamValueKind::Boolean).SetAsBoolean(item % 3 != 0);
-        std::string text;
-        for (int i = 0; i < 40; ++i) {
-            text += words[random() % std::size(words)];
-            text += i % 4 == 3 ? " " + std::to_string(random() % 100000) + ";\r\n" : " ";
-        }
-        root->GetValue(path + "Text", true, TParamValueKind::String).SetAsString(text);
-        std::vector<uint8_t> code(64);
-        for (uint8_t& byte : code)
-            byte = static_cast<uint8_t>(random());
-        root->GetValue(path + "Code", true, TParamValueKind::Binary)
-            .SetBinary(code.data(), static_cast<int32_t>(code.size()));
-    }
-    return root;
-}
 
 std::vector<uint8_t> BodyOf(const TParamSection& root) {
     TMemoryStream body;
@@ -88,7 +61,7 @@ protected:
     TempDir dir;
     const std::string name = dir.File("krsettings.dat");
     const std::vector<uint8_t> old = ReadBytes(DataPath("settings/kestrel-1234.dat"));
-    const std::unique_ptr<TParamSection> tree = RealisticTree();
+    const std::unique_ptr<TParamSection> tree = testsupport::SettingsWithScripts(8, 40);
     const std::vector<uint8_t> body = BodyOf(*tree);
 
     void SetUp() override { WriteBytes(name, old); }
