@@ -147,7 +147,8 @@ run)
 bench)
     install_packages "${PACKAGES[@]}"
     KR_BUILD_TYPE=Release configure_and_build "$ROOT/build-release" -DKR_BUILD_GUI=OFF -DKR_BUILD_TESTS=OFF
-    "$ROOT/build-release/bench/krbench" "$@"
+    # One table: time per run, and throughput or file size where it applies.
+    "$ROOT/build-release/bench/krbench" --benchmark_min_time=1 --benchmark_counters_tabular=true "$@"
     ;;
 screenshot)
     install_packages "${PACKAGES[@]}"
