@@ -4,6 +4,8 @@
 #include <array>
 #include <bit>
 #include <cstring>
+#include <system_error>
+#include <thread>
 
 // The decoder's steps belong in its loop, where the bit state stays in registers.
 #if defined(_MSC_VER)
@@ -82,28 +84,24 @@ template <class TWord> inline TWord LoadBigEndian(const uint8_t* bytes) {
     return word;
 }
 
-// Compares key bytes 1 to F - 1 with the node's bytes. Returns the number of leading bytes that
-// agree (F when all do) and whether the key's first differing byte is the greater (or none
-// differs), which sends the search to the right.
-inline int CompareKeys(const uint8_t* key, const uint8_t* node, bool& right) {
-    static_assert(F - 1 == 7 * 8 + 3, "the word-wise compare assumes a 59-byte tail");
-    for (int i = 1; i < 57; i += 8) {
-        const uint64_t a = LoadBigEndian<uint64_t>(key + i);
-        const uint64_t b = LoadBigEndian<uint64_t>(node + i);
+// Compares key bytes 5 to F - 1 with the node's, the first five being equal. Returns the number of
+// leading bytes that agree (F when all do) and whether the key's first differing byte is the
+// greater (or none differs), which sends the search to the right.
+inline int CompareTail(const uint8_t* key, const uint8_t* node, int& right) {
+    for (int i = 5;; i += 8) {
+        // The last word overlaps the one before; its leading bytes are known to agree.
+        const int at = i < F - 8 ? i : F - 8;
+        const uint64_t a = LoadBigEndian<uint64_t>(key + at);
+        const uint64_t b = LoadBigEndian<uint64_t>(node + at);
         if (a != b) {
             right = a > b;
-            return i + (std::countl_zero(a ^ b) >> 3);
+            return at + (std::countl_zero(a ^ b) >> 3);
+        }
+        if (at == F - 8) {
+            right = 1;
+            return F;
         }
     }
-    // Bytes 57 to 59, with byte 56 (already equal) in front.
-    const uint32_t a = LoadBigEndian<uint32_t>(key + 56);
-    const uint32_t b = LoadBigEndian<uint32_t>(node + 56);
-    if (a != b) {
-        right = a > b;
-        return 56 + (std::countl_zero(a ^ b) >> 3);
-    }
-    right = true;
-    return F;
 }
 
 } // namespace
@@ -244,12 +242,18 @@ void TStreamWriter::Flush() {
 // ---------------------------------------------------------------------------------------------
 // TLZHEngine
 
+// A node of the match search trees: its sons, and the bytes 1 to 4 of its key as a big-endian
+// number, which decide most comparisons without touching the text.
+struct TTreeNode {
+    uint32_t Head;
+    int16_t Son[2]; // left, right
+};
+
 // All working memory of a run in one block, so that the coder addresses every array from one base.
 struct TLZHEngine::TTables {
     uint8_t TextBuf[TEXT_SIZE]; // ring, then a copy of its first F - 1 bytes
-    int16_t LeftSon[N + 257];   // N + 1 used; as long as RightSon so either side can be addressed
+    TTreeNode Nodes[N + 257];   // N + 1 + c holds the root of keys starting with c as its right son
     int16_t Dad[N + 1];         // Dad[NIL] is scratch
-    int16_t RightSon[N + 257];  // N + 1 + c is the root of keys starting with c
     uint16_t Freq[T + 1];       // non-decreasing, sentinel 0xFFFF at T
     int16_t Parent[T + NCHAR];  // Parent[T + sym] is the leaf of sym
     int16_t Son[T];             // T or more marks a leaf (T + sym)
@@ -270,95 +274,111 @@ TLZHEngine::~TLZHEngine() = default;
 
 void TLZHEngine::InitTree() {
     TTables& t = *Tables;
-    std::fill(&t.RightSon[N + 1], &t.RightSon[N + 257], static_cast<int16_t>(NIL));
+    for (int c = N + 1; c < N + 257; ++c)
+        t.Nodes[c].Son[1] = NIL;
     std::fill(&t.Dad[0], &t.Dad[N + 1], static_cast<int16_t>(NIL));
 }
 
 void TLZHEngine::InsertNode(int r) {
+    Insert<true>(r);
+}
+
+// Places node r in the tree of its first byte. With Track, also finds the longest match on the
+// way: the longest agreement with a node on the search path, the nearest such node on a tie.
+// Without it only the tree changes, for positions whose match nobody asks for.
+template <bool Track> KR_FORCE_INLINE void TLZHEngine::Insert(int r) {
     TTables& t = *Tables;
-    int16_t* const leftSon = t.LeftSon;
-    int16_t* const rightSon = t.RightSon;
+    TTreeNode* const nodes = t.Nodes;
     int16_t* const dad = t.Dad;
     const uint8_t* const key = &t.TextBuf[static_cast<size_t>(r)];
     const uint8_t* const text = t.TextBuf;
-    bool right = true;
+    const uint32_t head = LoadBigEndian<uint32_t>(key + 1);
+    nodes[r].Head = head;
+    nodes[r].Son[0] = nodes[r].Son[1] = NIL;
+    int right = 1;
     int p = N + 1 + key[0];
-    rightSon[r] = leftSon[r] = NIL;
-    int matchLength = 0;
-    int matchPosition = MatchPosition;
-    int next = rightSon[p];
+    // The best match as one number, (length << 12) | (N - 1 - distance), so that the longer and
+    // then the nearer one is the greater and the choice needs no branch; 0 while none is longer
+    // than THRESHOLD.
+    unsigned best = 0;
+    int next = nodes[p].Son[1];
+    bool full = false;
     while (next != NIL) {
         p = next;
-        // Both children are fetched while the keys are compared; the side is then chosen
-        // without a branch, as which way the key goes is hard to predict.
-        const int left = leftSon[p];
-        const int rightChild = rightSon[p];
-        const int i = CompareKeys(key, text + p, right);
-        if (i > THRESHOLD) {
-            const int d = ((r - p) & (N - 1)) - 1;
-            if (i > matchLength) {
-                matchPosition = d;
-                matchLength = i;
-                if (matchLength >= F)
-                    break;
-            } else if (i == matchLength && d < matchPosition) {
-                matchPosition = d;
-            }
+        // Both sons are fetched with the head, and the side is chosen without a branch: which
+        // way the key goes is hard to predict.
+        const TTreeNode& node = nodes[p];
+        const int left = node.Son[0];
+        const int rightSon = node.Son[1];
+        const uint32_t word = node.Head;
+        unsigned i;
+        if (head != word) [[likely]] {
+            right = head > word;
+            i = 1 + (static_cast<unsigned>(std::countl_zero(head ^ word)) >> 3);
+        } else {
+            i = static_cast<unsigned>(CompareTail(key, text + p, right));
+            full = i >= F;
         }
-        next = right ? rightChild : left;
+        if constexpr (Track) {
+            const unsigned d = static_cast<unsigned>(((r - p) & (N - 1)) - 1);
+            const unsigned candidate = ((i << 12) | (N - 1 - d)) & (0u - static_cast<unsigned>(i > THRESHOLD));
+            best = best > candidate ? best : candidate;
+        }
+        if (full) [[unlikely]]
+            break;
+        next = left ^ ((left ^ rightSon) & -right);
     }
-    if (matchLength < F) {
-        (right ? rightSon : leftSon)[p] = static_cast<int16_t>(r);
+    if constexpr (Track) {
+        MatchLength = static_cast<int16_t>(best >> 12);
+        if (best != 0)
+            MatchPosition = static_cast<int16_t>(N - 1 - (best & (N - 1)));
+    }
+    if (!full) {
+        nodes[p].Son[right] = static_cast<int16_t>(r);
         dad[r] = static_cast<int16_t>(p);
-    }
-    MatchLength = static_cast<int16_t>(matchLength);
-    MatchPosition = static_cast<int16_t>(matchPosition);
-    if (matchLength < F)
         return;
+    }
     // A full-length match: node r takes the place of p, which leaves the tree.
+    TTreeNode& old = nodes[p];
     dad[r] = dad[p];
-    leftSon[r] = leftSon[p];
-    rightSon[r] = rightSon[p];
-    dad[leftSon[p]] = static_cast<int16_t>(r);
-    dad[rightSon[p]] = static_cast<int16_t>(r);
-    if (rightSon[dad[p]] == p)
-        rightSon[dad[p]] = static_cast<int16_t>(r);
-    else
-        leftSon[dad[p]] = static_cast<int16_t>(r);
+    nodes[r].Son[0] = old.Son[0];
+    nodes[r].Son[1] = old.Son[1];
+    dad[old.Son[0]] = static_cast<int16_t>(r);
+    dad[old.Son[1]] = static_cast<int16_t>(r);
+    TTreeNode& up = nodes[dad[p]];
+    up.Son[up.Son[1] == p] = static_cast<int16_t>(r);
     dad[p] = NIL;
 }
 
 void TLZHEngine::DeleteNode(int p) {
     TTables& t = *Tables;
-    int16_t* const leftSon = t.LeftSon;
-    int16_t* const rightSon = t.RightSon;
+    TTreeNode* const nodes = t.Nodes;
     int16_t* const dad = t.Dad;
     if (dad[p] == NIL)
         return;
+    TTreeNode& gone = nodes[p];
     int q;
-    if (rightSon[p] == NIL) {
-        q = leftSon[p];
-    } else if (leftSon[p] == NIL) {
-        q = rightSon[p];
+    if (gone.Son[1] == NIL) {
+        q = gone.Son[0];
+    } else if (gone.Son[0] == NIL) {
+        q = gone.Son[1];
     } else {
-        q = leftSon[p];
-        if (rightSon[q] != NIL) {
+        q = gone.Son[0];
+        if (nodes[q].Son[1] != NIL) {
             do {
-                q = rightSon[q];
-            } while (rightSon[q] != NIL);
-            rightSon[dad[q]] = leftSon[q];
-            dad[leftSon[q]] = dad[q];
-            leftSon[q] = leftSon[p];
-            dad[leftSon[p]] = static_cast<int16_t>(q);
+                q = nodes[q].Son[1];
+            } while (nodes[q].Son[1] != NIL);
+            nodes[dad[q]].Son[1] = nodes[q].Son[0];
+            dad[nodes[q].Son[0]] = dad[q];
+            nodes[q].Son[0] = gone.Son[0];
+            dad[gone.Son[0]] = static_cast<int16_t>(q);
         }
-        rightSon[q] = rightSon[p];
-        dad[rightSon[p]] = static_cast<int16_t>(q);
+        nodes[q].Son[1] = gone.Son[1];
+        dad[gone.Son[1]] = static_cast<int16_t>(q);
     }
     dad[q] = dad[p];
-    if (rightSon[dad[p]] == p)
-        rightSon[dad[p]] = static_cast<int16_t>(q);
-    else
-        leftSon[dad[p]] = static_cast<int16_t>(q);
+    TTreeNode& up = nodes[dad[p]];
+    up.Son[up.Son[1] == p] = static_cast<int16_t>(q);
     dad[p] = NIL;
 }
 
@@ -751,7 +771,36 @@ inline bool TLZHEngine::ReadSourceByte(TDataReader* reader, uint8_t& value) {
     return reader->ReadByte(value);
 }
 
-void TLZHEngine::Compress() {
+void TLZHEngine::Compress(TMatchMode mode) {
+    // The first block decides: an input that ends within it is not worth a second thread.
+    std::vector<uint8_t> window;
+    const size_t probe = static_cast<size_t>(SPLIT_BLOCK) + F - 1;
+    window.reserve(probe);
+    uint8_t c = 0;
+    while (window.size() < probe && ReadSourceByte(Reader, c))
+        window.push_back(c);
+    const bool ended = window.size() < probe;
+    bool split = false;
+    if (mode == TMatchMode::Split)
+        split = !window.empty(); // an empty input's code is a special case of the single search
+    else if (mode == TMatchMode::Auto)
+        split = !ended && std::thread::hardware_concurrency() > 1;
+    if (split)
+        CompressSplit(window, ended);
+    else
+        CompressSingle(window.data(), window.size());
+}
+
+// The input is the head, then the rest of the reader.
+void TLZHEngine::CompressSingle(const uint8_t* head, size_t headSize) {
+    size_t taken = 0;
+    const auto read = [&](uint8_t& c) {
+        if (taken < headSize) {
+            c = head[taken++];
+            return true;
+        }
+        return ReadSourceByte(Reader, c);
+    };
     TTables& t = *Tables;
     InitHuffman();
     InitTree();
@@ -761,7 +810,7 @@ void TLZHEngine::Compress() {
     int r = N - F;
     int len = 0;
     uint8_t c = 0;
-    while (len < F && ReadSourceByte(Reader, c))
+    while (len < F && read(c))
         text[r + len++] = c;
     for (int i = 1; i <= F; ++i)
         InsertNode(r - i);
@@ -778,23 +827,155 @@ void TLZHEngine::Compress() {
         }
         const int last = MatchLength;
         int i = 0;
-        for (; i < last && ReadSourceByte(Reader, c); ++i) {
+        // Only the last insertion's match is used.
+        for (; i < last && read(c); ++i) {
             DeleteNode(s);
             text[s] = c;
             if (s < F - 1)
                 text[s + N] = c;
             s = (s + 1) & (N - 1);
             r = (r + 1) & (N - 1);
-            InsertNode(r);
+            if (i + 1 < last)
+                Insert<false>(r);
+            else
+                Insert<true>(r);
         }
         for (; i < last; ++i) {
             DeleteNode(s);
             s = (s + 1) & (N - 1);
             r = (r + 1) & (N - 1);
             if (--len != 0)
-                InsertNode(r);
+                Insert<true>(r);
         }
     } while (len > 0);
+    Writer->FlushBits();
+}
+
+struct TLZHEngine::TMatch {
+    int16_t Length;
+    int16_t Position;
+};
+
+// The steps of the single search for input positions first to last - 1, where step k deletes the
+// oldest node, takes byte k + F - 1 into the ring (while there is one) and inserts the key that
+// starts at byte k. Only keys whose first byte this searcher owns go into its trees, and only
+// their matches are stored; a node it never inserted is not in its trees, so deleting it does
+// nothing. The window holds the input from base to end; end is the input's end once the reader
+// is exhausted, and otherwise lies at least F - 1 bytes beyond last.
+void TLZHEngine::MatchRange(const uint8_t* window, int64_t base, int64_t end, int64_t first, int64_t last,
+                            const bool* owns, TMatch* out) {
+    TTables& t = *Tables;
+    uint8_t* const text = t.TextBuf;
+    int64_t k = first;
+    if (k == 0) {
+        InitTree();
+        std::memset(text, ' ', N - F);
+        RingS = 0;
+        RingR = N - F;
+        const int len = static_cast<int>(std::min<int64_t>(F, end));
+        std::memcpy(text + RingR, window, static_cast<size_t>(len));
+        for (int i = 1; i <= F; ++i) {
+            if (owns[text[RingR - i]])
+                Insert<false>(RingR - i);
+        }
+        if (owns[text[RingR]]) {
+            Insert<true>(RingR);
+            out[0] = {MatchLength, MatchPosition};
+        }
+        k = 1;
+    }
+    int s = RingS;
+    int r = RingR;
+    for (; k < last; ++k) {
+        DeleteNode(s);
+        const int64_t j = k + F - 1;
+        if (j < end) {
+            const uint8_t c = window[j - base];
+            text[s] = c;
+            if (s < F - 1)
+                text[s + N] = c;
+        }
+        s = (s + 1) & (N - 1);
+        r = (r + 1) & (N - 1);
+        if (owns[text[r]]) {
+            Insert<true>(r);
+            out[k - first] = {MatchLength, MatchPosition};
+        }
+    }
+    RingS = s;
+    RingR = r;
+}
+
+void TLZHEngine::CompressSplit(std::vector<uint8_t>& window, bool ended) {
+    InitHuffman();
+    // The first bytes go to the two searchers by how often they start a key in the first block,
+    // the most frequent first, each to the one with less work so far.
+    int64_t counts[256] = {};
+    for (size_t i = 0; i < std::min<size_t>(window.size(), SPLIT_BLOCK); ++i)
+        ++counts[window[i]];
+    int order[256];
+    for (int i = 0; i < 256; ++i)
+        order[i] = i;
+    std::stable_sort(order, order + 256, [&](int a, int b) { return counts[a] > counts[b]; });
+    bool ownsHere[256] = {};
+    bool ownsThere[256] = {};
+    int64_t work[2] = {0, 0};
+    for (const int b : order) {
+        const int side = work[0] <= work[1] ? 0 : 1;
+        work[side] += counts[b];
+        (side == 0 ? ownsHere : ownsThere)[b] = true;
+    }
+
+    // This engine searches its share and codes; the other one searches the rest on a thread.
+    TLZHEngine other(Reader, Writer);
+    std::vector<TMatch> matches(static_cast<size_t>(SPLIT_BLOCK) + F); // the last round may run F - 1 over
+    const size_t wanted = static_cast<size_t>(SPLIT_BLOCK) + F - 1;
+    int64_t base = 0;  // input position of window[0]
+    int64_t first = 0; // first position of the round
+    int64_t next = 0;  // start of the next symbol to code
+    for (;;) {
+        while (!ended && window.size() < wanted) {
+            uint8_t c = 0;
+            if (ReadSourceByte(Reader, c))
+                window.push_back(c);
+            else
+                ended = true;
+        }
+        const int64_t end = base + static_cast<int64_t>(window.size());
+        const int64_t last = ended ? end : first + SPLIT_BLOCK;
+        const auto searchThere = [&] {
+            other.MatchRange(window.data(), base, end, first, last, ownsThere, matches.data());
+        };
+        std::thread thread;
+        try {
+            thread = std::thread(searchThere);
+        } catch (const std::system_error&) {
+            searchThere(); // no thread to be had: the same steps, one after the other
+        }
+        MatchRange(window.data(), base, end, first, last, ownsHere, matches.data());
+        if (thread.joinable())
+            thread.join();
+
+        // A match never reaches beyond the input's end.
+        const int64_t limit = ended ? end : INT64_MAX;
+        while (next < last) {
+            const TMatch m = matches[static_cast<size_t>(next - first)];
+            const int length = static_cast<int>(std::min<int64_t>(m.Length, limit - next));
+            if (length <= THRESHOLD) {
+                EncodeChar(window[static_cast<size_t>(next - base)]);
+                ++next;
+            } else {
+                EncodeChar(length + 255 - THRESHOLD);
+                EncodePosition(m.Position);
+                next += length;
+            }
+        }
+        if (ended)
+            break;
+        window.erase(window.begin(), window.begin() + (last - base));
+        base = last;
+        first = last;
+    }
     Writer->FlushBits();
 }
 
