@@ -475,24 +475,29 @@ int TLZHEngine::Exchange(int x, uint16_t k) {
     return l;
 }
 
-// The rest of the update of a symbol whose path the coder has just walked (path[0] below the root,
-// the leaf's node last): level d has just been incremented to k and outranks its right neighbour.
-// Mostly the exchange is with the sibling, and the path's nodes above are then incremented without
-// chasing Parent; an exchange that moves the walk off the path leads to the ordinary walk.
+// The rest of the update of a symbol whose path the coder has just walked and raised (path[0]
+// below the root, the leaf's node last, every node of it already incremented): level d outranks
+// its right neighbour. Mostly the exchange is with the sibling, and the walk goes on up the path,
+// where the raised counts give the answers the bottom-up walk would get: a node's right neighbour
+// is never its descendant, and neither an ancestor's count nor its raising can stop an exchange's
+// scan, which passes only counts below the ancestors'. An exchange that moves the walk off the
+// path leads to the ordinary walk.
 void TLZHEngine::ExchangeOnPath(const int16_t* path, int d, uint16_t k) {
     TTables& t = *Tables;
     uint16_t* const freq = t.Freq;
     for (;;) {
         const int x = Exchange(path[d], k);
-        // Mostly x traded with its sibling, and the walk goes on with the same parent.
         const int up = t.Parent[x];
         if (up != (d > 0 ? path[d - 1] : R)) {
+            // The path's nodes above are no longer the symbol's ancestors.
+            for (int e = 0; e < d; ++e)
+                --freq[path[e]];
             UpdateFrom(up);
             return;
         }
         for (--d; d >= 0; --d) {
             const int y = path[d];
-            k = ++freq[y];
+            k = freq[y];
             if (k > freq[y + 1])
                 break;
         }
@@ -518,7 +523,7 @@ void TLZHEngine::EncodeChar(int sym) {
     int n = 0;
     int depth = 0;
     // The model is updated on the same walk: each node is incremented, and the first (deepest)
-    // one that must be exchanged is noted; the increments above it are undone afterwards.
+    // one that must be exchanged is noted; the walk up from there goes on from it.
     int exchange = -1;
     int k = parent[sym + T];
     do {
@@ -555,8 +560,6 @@ void TLZHEngine::EncodeChar(int sym) {
     } else if (exchange < 0) {
         ++freq[R];
     } else {
-        for (int d = exchange + 1; d < depth; ++d)
-            --freq[up[d]];
         std::reverse(up, up + depth);
         const int level = depth - 1 - exchange;
         ExchangeOnPath(up, level, freq[up[level]]);
@@ -605,6 +608,70 @@ struct TLZHEngine::TBitSource {
         Count -= 8;
         return bits;
     }
+    // The next eight bits, left in place; Skip then takes up to eight of them.
+    unsigned Peek8() {
+        Fill();
+        return (Buf >> 8) & 0xFF;
+    }
+    void Skip(int n) {
+        Buf <<= n;
+        Count -= n;
+    }
+};
+
+// The same bits taken from the reader's buffer eight bytes at a time, for as long as the buffer
+// holds more than the longest symbol: no call, and no test for the end of the source per bit.
+struct TLZHEngine::TWideBits {
+    // Bytes that a symbol with its position can need at most, with the eight of a refill.
+    static constexpr int MARGIN = T / 8 + 24;
+
+    uint64_t Acc; // bits not yet taken, most significant first; the top Avail of them count
+    int Avail;
+    const uint8_t* Next;
+
+    static bool Possible(const TDataReader* reader) { return reader->Limit - reader->Next >= MARGIN; }
+    bool Enough(const TDataReader* reader) const { return reader->Limit - Next >= MARGIN; }
+
+    explicit TWideBits(const TBitSource& bits)
+        : Acc(static_cast<uint64_t>(bits.Buf & 0xFFFF) << 48), Avail(bits.Count), Next(bits.Reader->Next) {}
+    // Gives the whole bytes not yet taken back to the reader, as the narrow source would hold them.
+    void Store(TBitSource& bits) {
+        while (Avail > 16) {
+            Avail -= 8;
+            --Next;
+        }
+        bits.Buf = static_cast<uint32_t>(Acc >> 48) & (0xFFFFu << (16 - Avail)) & 0xFFFF;
+        bits.Count = Avail;
+        bits.Reader->Next = Next;
+    }
+    // At least 56 bits in hand. The bits below Avail are zero or the very bits the load brings
+    // again, so the load can simply be or-ed in.
+    void Refill() {
+        Acc |= LoadBigEndian<uint64_t>(Next) >> Avail;
+        Next += (63 - Avail) >> 3;
+        Avail |= 56;
+    }
+    unsigned Peek8() const { return static_cast<unsigned>(Acc >> 56); }
+    void Skip(int n) {
+        Acc <<= n;
+        Avail -= n;
+    }
+    int Bit() {
+        if (Avail == 0)
+            Refill();
+        const int bit = static_cast<int>(Acc >> 63);
+        Skip(1);
+        return bit;
+    }
+    int Position() {
+        if (Avail < 14)
+            Refill();
+        const unsigned i = Peek8();
+        const int length = kPos.DLen[i];
+        const int position = (kPos.DCode[i] << 6) | static_cast<int>((Acc << length) >> 58);
+        Skip(length + 6);
+        return position;
+    }
 };
 
 int TLZHEngine::DecodeChar() {
@@ -621,109 +688,63 @@ int TLZHEngine::DecodePosition() {
     return p;
 }
 
-KR_FORCE_INLINE int TLZHEngine::DecodeSymbol(TBitSource& source) {
+template <class TBits> KR_FORCE_INLINE int TLZHEngine::DecodeSymbol(TBits& bits) {
     TTables& t = *Tables;
-    TBitSource bits = source; // in registers for the walk
     const int16_t* const son = t.Son;
     uint16_t* const freq = t.Freq;
     // A symbol whose update rebuilds the tree takes the plain way.
     const bool rebuild = freq[R] == MAXFREQ;
     int16_t path[T];
-    int depth = 0;
     // The update of the model is done on the way down: every node of the path is incremented at
     // once, and the deepest node that must be exchanged is noted. Checking top-down gives the
     // answers of the bottom-up walk: a node's right neighbour is never below it on the path, and
     // an ancestor's frequency exceeds the node's either way.
     int exchange = -1;
+    // The first eight edges come from the remembered walk of the next eight bits, if every one of
+    // its steps still is the tree's. Checking them takes independent loads, where the walk is a
+    // chain of them; the model is updated on the way, and undone if the memory turns out stale.
+    const unsigned prefix = bits.Peek8();
+    const int16_t* const known = t.PrefixNodes[prefix];
+    const int length = t.PrefixLength[prefix];
+    std::memcpy(path, known, sizeof t.PrefixNodes[prefix]);
     int c = son[R];
-    bits.Fill();
-    const uint8_t* next = bits.Reader->Next;
-    if (bits.Reader->Limit - next > T / 8 + 2) {
-        // The reader holds enough bytes for the longest path: the walk needs no call, and keeps
-        // everything in registers.
-        uint32_t buf = bits.Buf;
-        int count = bits.Count;
-        // The first eight edges come from the remembered walk of these eight bits, if every one
-        // of its steps still is the tree's. Checking them takes independent loads, where the
-        // walk is a chain of them; the model is updated on the way, and undone if the memory
-        // turns out stale.
-        const unsigned prefix = (buf >> 8) & 0xFF;
-        const int16_t* const known = t.PrefixNodes[prefix];
-        const int length = t.PrefixLength[prefix];
-        bool stale = length == 0;
-        c = son[R];
-        for (int i = 0; i < length; ++i) {
-            // First children have even indices, and a remembered node's odd bit is the bit of
-            // the prefix that chose it.
-            const int node = known[i];
-            stale |= (node & ~1) != c;
-            c = son[node];
-            path[i] = static_cast<int16_t>(node);
-            const uint16_t f = freq[node];
-            exchange = f >= freq[node + 1] ? i : exchange;
-            freq[node] = static_cast<uint16_t>(f + 1);
-        }
-        stale |= length < 8 && c < T;
-        if (!stale) {
-            // Takes length bits as that many GetBit calls would, with at most one refill.
-            int take = length;
-            if (take > count - 8) {
-                buf <<= count - 8;
-                take -= count - 8;
-                count = 16;
-                buf |= *next++;
-            }
-            buf <<= take;
-            count -= take;
-            depth = length;
-        } else {
-            for (int i = 0; i < length; ++i)
-                --freq[known[i]];
-            exchange = -1;
-            c = son[R];
-        }
-        if (c < T) {
-            for (;;) {
-                if (count <= 8) {
-                    buf |= static_cast<uint32_t>(*next++) << (8 - count);
-                    count += 8;
-                }
-                const int node = c + static_cast<int>((buf >> 15) & 1);
-                buf <<= 1;
-                --count;
-                path[depth] = static_cast<int16_t>(node);
-                const uint16_t f = freq[node];
-                exchange = f >= freq[node + 1] ? depth : exchange;
-                freq[node] = static_cast<uint16_t>(f + 1);
-                ++depth;
-                c = son[node];
-                if (c >= T)
-                    break;
-            }
-        }
-        if (stale) {
-            const int remembered = std::min(depth, 8);
-            t.PrefixLength[prefix] = static_cast<uint8_t>(remembered);
-            std::copy(path, path + remembered, t.PrefixNodes[prefix]);
-            std::fill(t.PrefixNodes[prefix] + remembered, t.PrefixNodes[prefix] + 8, int16_t{0});
-        }
-        bits.Reader->Next = next;
-        bits.Buf = buf;
-        bits.Count = count;
-    } else {
-        for (;;) {
-            const int node = c + bits.Bit();
-            path[depth] = static_cast<int16_t>(node);
-            const uint16_t f = freq[node];
-            exchange = f >= freq[node + 1] ? depth : exchange;
-            freq[node] = static_cast<uint16_t>(f + 1);
-            ++depth;
-            c = son[node];
-            if (c >= T)
-                break;
-        }
+    // First children have even indices, and a remembered node's odd bit is the bit of the prefix
+    // that chose it.
+    unsigned differs = length == 0;
+    for (int i = 0; i < length; ++i) {
+        const int node = path[i];
+        differs |= static_cast<unsigned>((node & ~1) ^ c);
+        c = son[node];
+        const uint16_t f = freq[node];
+        exchange = f >= freq[node + 1] ? i : exchange;
+        freq[node] = static_cast<uint16_t>(f + 1);
     }
-    source = bits;
+    const bool stale = differs != 0 || (length < 8 && c < T);
+    int depth = length;
+    if (!stale) {
+        bits.Skip(length);
+    } else {
+        for (int i = 0; i < length; ++i)
+            --freq[path[i]];
+        exchange = -1;
+        depth = 0;
+        c = son[R];
+    }
+    while (c < T) {
+        const int node = c + bits.Bit();
+        path[depth] = static_cast<int16_t>(node);
+        const uint16_t f = freq[node];
+        exchange = f >= freq[node + 1] ? depth : exchange;
+        freq[node] = static_cast<uint16_t>(f + 1);
+        ++depth;
+        c = son[node];
+    }
+    if (stale) {
+        const int remembered = std::min(depth, 8);
+        t.PrefixLength[prefix] = static_cast<uint8_t>(remembered);
+        std::copy(path, path + remembered, t.PrefixNodes[prefix]);
+        std::fill(t.PrefixNodes[prefix] + remembered, t.PrefixNodes[prefix] + 8, int16_t{0});
+    }
     c -= T;
     if (rebuild) {
         for (int d = 0; d < depth; ++d)
@@ -732,9 +753,7 @@ KR_FORCE_INLINE int TLZHEngine::DecodeSymbol(TBitSource& source) {
     } else if (exchange < 0) {
         ++freq[R];
     } else {
-        // Below the exchange the walk was right; above it the bottom-up walk takes over.
-        for (int d = 0; d < exchange; ++d)
-            --freq[path[d]];
+        // Below the exchange the walk was right; from there the bottom-up walk takes over.
         ExchangeOnPath(path, exchange, freq[path[exchange]]);
     }
     return c;
@@ -989,9 +1008,7 @@ void TLZHEngine::Decompress(int64_t size) {
     // and at the end.
     int pending = r;
     int64_t count = 0;
-    TBitSource bits(Reader);
-    while (count < size) {
-        const int c = DecodeSymbol(bits);
+    const auto emit = [&](int c, int position) {
         if (c < 256) {
             text[r] = static_cast<uint8_t>(c);
             r = (r + 1) & (N - 1);
@@ -1000,20 +1017,35 @@ void TLZHEngine::Decompress(int64_t size) {
                 pending = 0;
             }
             ++count;
-        } else {
-            int from = (r - DecodePosition(bits) - 1) & (N - 1);
-            const int length = c - 255 + THRESHOLD;
-            // Byte by byte: the source may overlap the bytes being written.
-            for (int k = 0; k < length; ++k) {
-                text[r] = text[from];
-                from = (from + 1) & (N - 1);
-                r = (r + 1) & (N - 1);
-                if (r == 0) {
-                    Writer->WriteBytes(text + pending, N - pending);
-                    pending = 0;
-                }
+            return;
+        }
+        int from = (r - position - 1) & (N - 1);
+        const int length = c - 255 + THRESHOLD;
+        // Byte by byte: the source may overlap the bytes being written.
+        for (int k = 0; k < length; ++k) {
+            text[r] = text[from];
+            from = (from + 1) & (N - 1);
+            r = (r + 1) & (N - 1);
+            if (r == 0) {
+                Writer->WriteBytes(text + pending, N - pending);
+                pending = 0;
             }
-            count += length;
+        }
+        count += length;
+    };
+    TBitSource bits(Reader);
+    while (count < size) {
+        if (TWideBits::Possible(Reader)) {
+            TWideBits wide(bits);
+            do {
+                wide.Refill();
+                const int c = DecodeSymbol(wide);
+                emit(c, c < 256 ? 0 : wide.Position());
+            } while (count < size && wide.Enough(Reader));
+            wide.Store(bits);
+        } else {
+            const int c = DecodeSymbol(bits);
+            emit(c, c < 256 ? 0 : DecodePosition(bits));
         }
     }
     bits.Store();

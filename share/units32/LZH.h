@@ -179,6 +179,7 @@ public:
 
 private:
     struct TBitSource;
+    struct TWideBits;
     static bool ReadSourceByte(TDataReader* reader, uint8_t& value);
     template <bool Track> void Insert(int r);
     struct TMatch;
@@ -186,7 +187,7 @@ private:
     void CompressSplit(std::vector<uint8_t>& window, bool ended);
     void MatchRange(const uint8_t* window, int64_t base, int64_t end, int64_t first, int64_t last, const bool* owns,
                     TMatch* out);
-    int DecodeSymbol(TBitSource& bits);
+    template <class TBits> int DecodeSymbol(TBits& bits);
     int DecodePosition(TBitSource& bits);
     void UpdateFrom(int node);
     int Exchange(int node, uint16_t freq);

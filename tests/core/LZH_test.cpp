@@ -228,6 +228,9 @@ TEST(LZH, RoundTripsAndIgnoresTheAdapterBuffering) {
         EXPECT_EQ(Compress(c.raw, 0), code);
         EXPECT_EQ(Compress(c.raw, 5), code);
         EXPECT_EQ(Expand(code, static_cast<int64_t>(c.raw.size()), 0), c.raw);
+        // Buffers just above what the decoder's wide bit input needs switch it on and off often.
+        EXPECT_EQ(Expand(code, static_cast<int64_t>(c.raw.size()), 112), c.raw);
+        EXPECT_EQ(Expand(code, static_cast<int64_t>(c.raw.size()), 256), c.raw);
     }
 }
 
