@@ -4,8 +4,6 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <system_error>
-#include <thread>
 
 // The decoder's steps belong in its loop, where the bit state stays in registers.
 #if defined(_MSC_VER)
@@ -290,8 +288,8 @@ template <bool Track> KR_FORCE_INLINE void TLZHEngine::Insert(int r) {
     TTables& t = *Tables;
     TTreeNode* const nodes = t.Nodes;
     int16_t* const dad = t.Dad;
-    const uint8_t* const key = &t.TextBuf[static_cast<size_t>(r)];
     const uint8_t* const text = t.TextBuf;
+    const uint8_t* const key = text + r;
     const uint32_t head = LoadBigEndian<uint32_t>(key + 1);
     nodes[r].Head = head;
     nodes[r].Son[0] = nodes[r].Son[1] = NIL;
@@ -790,36 +788,7 @@ inline bool TLZHEngine::ReadSourceByte(TDataReader* reader, uint8_t& value) {
     return reader->ReadByte(value);
 }
 
-void TLZHEngine::Compress(TMatchMode mode) {
-    // The first block decides: an input that ends within it is not worth a second thread.
-    std::vector<uint8_t> window;
-    const size_t probe = static_cast<size_t>(SPLIT_BLOCK) + F - 1;
-    window.reserve(probe);
-    uint8_t c = 0;
-    while (window.size() < probe && ReadSourceByte(Reader, c))
-        window.push_back(c);
-    const bool ended = window.size() < probe;
-    bool split = false;
-    if (mode == TMatchMode::Split)
-        split = !window.empty(); // an empty input's code is a special case of the single search
-    else if (mode == TMatchMode::Auto)
-        split = !ended && std::thread::hardware_concurrency() > 1;
-    if (split)
-        CompressSplit(window, ended);
-    else
-        CompressSingle(window.data(), window.size());
-}
-
-// The input is the head, then the rest of the reader.
-void TLZHEngine::CompressSingle(const uint8_t* head, size_t headSize) {
-    size_t taken = 0;
-    const auto read = [&](uint8_t& c) {
-        if (taken < headSize) {
-            c = head[taken++];
-            return true;
-        }
-        return ReadSourceByte(Reader, c);
-    };
+void TLZHEngine::Compress() {
     TTables& t = *Tables;
     InitHuffman();
     InitTree();
@@ -829,7 +798,7 @@ void TLZHEngine::CompressSingle(const uint8_t* head, size_t headSize) {
     int r = N - F;
     int len = 0;
     uint8_t c = 0;
-    while (len < F && read(c))
+    while (len < F && ReadSourceByte(Reader, c))
         text[r + len++] = c;
     for (int i = 1; i <= F; ++i)
         InsertNode(r - i);
@@ -847,7 +816,7 @@ void TLZHEngine::CompressSingle(const uint8_t* head, size_t headSize) {
         const int last = MatchLength;
         int i = 0;
         // Only the last insertion's match is used.
-        for (; i < last && read(c); ++i) {
+        for (; i < last && ReadSourceByte(Reader, c); ++i) {
             DeleteNode(s);
             text[s] = c;
             if (s < F - 1)
@@ -867,134 +836,6 @@ void TLZHEngine::CompressSingle(const uint8_t* head, size_t headSize) {
                 Insert<true>(r);
         }
     } while (len > 0);
-    Writer->FlushBits();
-}
-
-struct TLZHEngine::TMatch {
-    int16_t Length;
-    int16_t Position;
-};
-
-// The steps of the single search for input positions first to last - 1, where step k deletes the
-// oldest node, takes byte k + F - 1 into the ring (while there is one) and inserts the key that
-// starts at byte k. Only keys whose first byte this searcher owns go into its trees, and only
-// their matches are stored; a node it never inserted is not in its trees, so deleting it does
-// nothing. The window holds the input from base to end; end is the input's end once the reader
-// is exhausted, and otherwise lies at least F - 1 bytes beyond last.
-void TLZHEngine::MatchRange(const uint8_t* window, int64_t base, int64_t end, int64_t first, int64_t last,
-                            const bool* owns, TMatch* out) {
-    TTables& t = *Tables;
-    uint8_t* const text = t.TextBuf;
-    int64_t k = first;
-    if (k == 0) {
-        InitTree();
-        std::memset(text, ' ', N - F);
-        RingS = 0;
-        RingR = N - F;
-        const int len = static_cast<int>(std::min<int64_t>(F, end));
-        std::memcpy(text + RingR, window, static_cast<size_t>(len));
-        for (int i = 1; i <= F; ++i) {
-            if (owns[text[RingR - i]])
-                Insert<false>(RingR - i);
-        }
-        if (owns[text[RingR]]) {
-            Insert<true>(RingR);
-            out[0] = {MatchLength, MatchPosition};
-        }
-        k = 1;
-    }
-    int s = RingS;
-    int r = RingR;
-    for (; k < last; ++k) {
-        DeleteNode(s);
-        const int64_t j = k + F - 1;
-        if (j < end) {
-            const uint8_t c = window[j - base];
-            text[s] = c;
-            if (s < F - 1)
-                text[s + N] = c;
-        }
-        s = (s + 1) & (N - 1);
-        r = (r + 1) & (N - 1);
-        if (owns[text[r]]) {
-            Insert<true>(r);
-            out[k - first] = {MatchLength, MatchPosition};
-        }
-    }
-    RingS = s;
-    RingR = r;
-}
-
-void TLZHEngine::CompressSplit(std::vector<uint8_t>& window, bool ended) {
-    InitHuffman();
-    // The first bytes go to the two searchers by how often they start a key in the first block,
-    // the most frequent first, each to the one with less work so far.
-    int64_t counts[256] = {};
-    for (size_t i = 0; i < std::min<size_t>(window.size(), SPLIT_BLOCK); ++i)
-        ++counts[window[i]];
-    int order[256];
-    for (int i = 0; i < 256; ++i)
-        order[i] = i;
-    std::stable_sort(order, order + 256, [&](int a, int b) { return counts[a] > counts[b]; });
-    bool ownsHere[256] = {};
-    bool ownsThere[256] = {};
-    int64_t work[2] = {0, 0};
-    for (const int b : order) {
-        const int side = work[0] <= work[1] ? 0 : 1;
-        work[side] += counts[b];
-        (side == 0 ? ownsHere : ownsThere)[b] = true;
-    }
-
-    // This engine searches its share and codes; the other one searches the rest on a thread.
-    TLZHEngine other(Reader, Writer);
-    std::vector<TMatch> matches(static_cast<size_t>(SPLIT_BLOCK) + F); // the last round may run F - 1 over
-    const size_t wanted = static_cast<size_t>(SPLIT_BLOCK) + F - 1;
-    int64_t base = 0;  // input position of window[0]
-    int64_t first = 0; // first position of the round
-    int64_t next = 0;  // start of the next symbol to code
-    for (;;) {
-        while (!ended && window.size() < wanted) {
-            uint8_t c = 0;
-            if (ReadSourceByte(Reader, c))
-                window.push_back(c);
-            else
-                ended = true;
-        }
-        const int64_t end = base + static_cast<int64_t>(window.size());
-        const int64_t last = ended ? end : first + SPLIT_BLOCK;
-        const auto searchThere = [&] {
-            other.MatchRange(window.data(), base, end, first, last, ownsThere, matches.data());
-        };
-        std::thread thread;
-        try {
-            thread = std::thread(searchThere);
-        } catch (const std::system_error&) {
-            searchThere(); // no thread to be had: the same steps, one after the other
-        }
-        MatchRange(window.data(), base, end, first, last, ownsHere, matches.data());
-        if (thread.joinable())
-            thread.join();
-
-        // A match never reaches beyond the input's end.
-        const int64_t limit = ended ? end : INT64_MAX;
-        while (next < last) {
-            const TMatch m = matches[static_cast<size_t>(next - first)];
-            const int length = static_cast<int>(std::min<int64_t>(m.Length, limit - next));
-            if (length <= THRESHOLD) {
-                EncodeChar(window[static_cast<size_t>(next - base)]);
-                ++next;
-            } else {
-                EncodeChar(length + 255 - THRESHOLD);
-                EncodePosition(m.Position);
-                next += length;
-            }
-        }
-        if (ended)
-            break;
-        window.erase(window.begin(), window.begin() + (last - base));
-        base = last;
-        first = last;
-    }
     Writer->FlushBits();
 }
 

@@ -5,7 +5,6 @@
 
 #include <cstdint>
 #include <memory>
-#include <vector>
 
 #include "Classes.h"
 
@@ -140,24 +139,13 @@ public:
     static constexpr int T = NCHAR * 2 - 1;           // Huffman tree nodes
     static constexpr int R = T - 1;                   // the root node
     static constexpr unsigned MAXFREQ = 0x8000;
-    // Input positions searched per round when the search is split.
-    static constexpr int SPLIT_BLOCK = 1 << 16;
-
-    // How Compress finds its matches; the code is the same either way. The search trees of keys
-    // with different first bytes never meet, so two searchers that own disjoint sets of first
-    // bytes can replay the same steps side by side, each on its own share of the trees.
-    enum class TMatchMode {
-        Auto,   // Split when the input exceeds one block and the machine runs two threads at once
-        Single, // one searcher, interleaved with the coding
-        Split   // two searchers, on two threads when possible, then the coding of their results
-    };
 
     TLZHEngine(TDataReader* reader, TDataWriter* writer);
     ~TLZHEngine();
     TLZHEngine(const TLZHEngine&) = delete;
     TLZHEngine& operator=(const TLZHEngine&) = delete;
 
-    void Compress(TMatchMode mode = TMatchMode::Auto);
+    void Compress();
     void Decompress(int64_t size);
 
     void InitTree();
@@ -182,11 +170,6 @@ private:
     struct TWideBits;
     static bool ReadSourceByte(TDataReader* reader, uint8_t& value);
     template <bool Track> void Insert(int r);
-    struct TMatch;
-    void CompressSingle(const uint8_t* head, size_t headSize);
-    void CompressSplit(std::vector<uint8_t>& window, bool ended);
-    void MatchRange(const uint8_t* window, int64_t base, int64_t end, int64_t first, int64_t last, const bool* owns,
-                    TMatch* out);
     template <class TBits> int DecodeSymbol(TBits& bits);
     int DecodePosition(TBitSource& bits);
     void UpdateFrom(int node);
@@ -197,8 +180,6 @@ private:
     TDataWriter* Writer;
     int16_t MatchPosition = 0;
     int16_t MatchLength = 0;
-    int RingS = 0;  // a split searcher's oldest ring position
-    int RingR = 0;  // and the position of its current key
     struct TTables; // text ring, search trees, Huffman model
     std::unique_ptr<TTables> Tables;
 };

@@ -29,17 +29,6 @@ Bytes Compress(const Bytes& raw, int32_t bufferSize = 4096) {
     return target.Bytes();
 }
 
-Bytes CompressWith(const Bytes& raw, TLZHEngine::TMatchMode mode) {
-    TMemoryStream source;
-    source.Assign(raw);
-    TMemoryStream target;
-    TStreamReader reader(&source, 4096);
-    TStreamWriter writer(&target, 4096);
-    TLZHEngine(&reader, &writer).Compress(mode);
-    writer.Flush();
-    return target.Bytes();
-}
-
 Bytes Expand(const Bytes& code, int64_t size, int32_t bufferSize = 4096) {
     TMemoryStream source;
     source.Assign(code);
@@ -118,9 +107,6 @@ TEST_P(LZHVectors, CompressesToTheReferenceCodeAndExpandsBack) {
     const Bytes raw = ReadBytes(DataPath("lzh/" + name + ".raw"));
     const Bytes code = ReadBytes(DataPath("lzh/" + name + ".lzh"));
     EXPECT_EQ(Compress(raw), code);
-    // Whichever way the matches are searched, whatever the machine.
-    EXPECT_EQ(CompressWith(raw, TLZHEngine::TMatchMode::Single), code);
-    EXPECT_EQ(CompressWith(raw, TLZHEngine::TMatchMode::Split), code);
     EXPECT_EQ(Expand(code, static_cast<int64_t>(raw.size())), raw);
 }
 
@@ -134,50 +120,6 @@ INSTANTIATE_TEST_SUITE_P(Files, LZHVectors,
                                      c = '_';
                              return s;
                          });
-
-// The split search replays the single search's steps in rounds of a block of positions; at the
-// input's end, near block boundaries, and when one searcher owns every key, it must find the same
-// matches.
-TEST(LZH, SplitSearchGivesTheCodeOfTheSingleSearch) {
-    constexpr size_t block = TLZHEngine::SPLIT_BLOCK;
-    constexpr size_t F = TLZHEngine::F;
-    std::mt19937 random(11);
-    const auto words = [&](size_t size) {
-        Bytes text;
-        while (text.size() < size) {
-            for (unsigned n = 2 + random() % 8; n > 0; --n)
-                text.push_back(static_cast<uint8_t>('a' + random() % 12));
-            text.push_back(' ');
-        }
-        text.resize(size);
-        return text;
-    };
-    const auto noise = [&](size_t size) {
-        Bytes bytes(size);
-        for (uint8_t& b : bytes)
-            b = static_cast<uint8_t>(random());
-        return bytes;
-    };
-    struct Case {
-        const char* name;
-        Bytes raw;
-    } cases[] = {
-        {"one byte", {'x'}},
-        {"shorter than the look-ahead", words(F - 1)},
-        {"text ending just inside the first block", words(block + F - 2)},
-        {"text filling the first block's look-ahead exactly", words(block + F - 1)},
-        {"text one byte into the second block", words(block + F)},
-        {"text over several blocks", words(3 * block + 1234)},
-        {"zeros: one searcher owns every key, full-length matches", Bytes(2 * block + 7, 0)},
-        {"random bytes over two blocks", noise(block + 5000)},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.name);
-        const Bytes single = CompressWith(c.raw, TLZHEngine::TMatchMode::Single);
-        EXPECT_EQ(CompressWith(c.raw, TLZHEngine::TMatchMode::Split), single);
-        EXPECT_EQ(Expand(single, static_cast<int64_t>(c.raw.size())), c.raw);
-    }
-}
 
 TEST(LZH, ShortInputsGiveTheDocumentedCodes) {
     struct Case {
