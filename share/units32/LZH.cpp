@@ -240,12 +240,48 @@ void TStreamWriter::Flush() {
 // ---------------------------------------------------------------------------------------------
 // TLZHEngine
 
+namespace {
+
 // A node of the match search trees: its sons, and the bytes 1 to 4 of its key as a big-endian
 // number, which decide most comparisons without touching the text.
 struct TTreeNode {
     uint32_t Head;
     int16_t Son[2]; // left, right
 };
+static_assert(sizeof(TTreeNode) == 8, "a node is loaded and chosen as one word");
+
+// Takes the right son and its node (as one word) in place of the left ones when a > b. Compilers
+// turn the plain condition into a branch, which mispredicts about every other step of a search; on
+// x86-64 the choice is made with conditional moves instead.
+KR_FORCE_INLINE void ChooseRightIfAbove(uint32_t a, uint32_t b, int rightSon, uint64_t rightNode, int& son,
+                                        uint64_t& node) {
+#if (defined(__GNUC__) || defined(__clang__)) && defined(__x86_64__)
+    asm("cmp %[b], %[a]\n\tcmova %[rightSon], %[son]\n\tcmova %[rightNode], %[node]"
+        : [son] "+r"(son), [node] "+r"(node)
+        : [a] "r"(a), [b] "r"(b), [rightSon] "r"(rightSon), [rightNode] "r"(rightNode)
+        : "cc");
+#else
+    if (a > b) {
+        son = rightSon;
+        node = rightNode;
+    }
+#endif
+}
+
+// A node as one word, and back.
+inline uint64_t NodeBits(const TTreeNode& node) {
+    uint64_t bits;
+    std::memcpy(&bits, &node, sizeof bits);
+    return bits;
+}
+
+inline TTreeNode NodeOf(uint64_t bits) {
+    TTreeNode node;
+    std::memcpy(&node, &bits, sizeof node);
+    return node;
+}
+
+} // namespace
 
 // All working memory of a run in one block, so that the coder addresses every array from one base.
 struct TLZHEngine::TTables {
@@ -301,30 +337,40 @@ template <bool Track> KR_FORCE_INLINE void TLZHEngine::Insert(int r) {
     unsigned best = 0;
     int next = nodes[p].Son[1];
     bool full = false;
-    while (next != NIL) {
-        p = next;
-        // Both sons are fetched with the head, and the side is chosen without a branch: which
-        // way the key goes is hard to predict.
-        const TTreeNode& node = nodes[p];
-        const int left = node.Son[0];
-        const int rightSon = node.Son[1];
-        const uint32_t word = node.Head;
-        unsigned i;
-        if (head != word) [[likely]] {
-            right = head > word;
-            i = 1 + (static_cast<unsigned>(std::countl_zero(head ^ word)) >> 3);
-        } else {
-            i = static_cast<unsigned>(CompareTail(key, text + p, right));
-            full = i >= F;
+    if (next != NIL) {
+        // The nodes of both sons are fetched while the key is compared with their father's, and
+        // the side is chosen without a branch: which way the key goes is hard to predict. So a
+        // step costs little more than one load.
+        uint64_t bits = NodeBits(nodes[next]);
+        for (;;) {
+            p = next;
+            const TTreeNode node = NodeOf(bits);
+            const int left = node.Son[0];
+            const int rightSon = node.Son[1];
+            const uint32_t word = node.Head;
+            const uint64_t leftBits = NodeBits(nodes[left]);
+            const uint64_t rightBits = NodeBits(nodes[rightSon]); // nodes[NIL] is there to be read
+            unsigned i;
+            if (head != word) [[likely]] {
+                right = head > word;
+                i = 1 + (static_cast<unsigned>(std::countl_zero(head ^ word)) >> 3);
+                next = left;
+                bits = leftBits;
+                ChooseRightIfAbove(head, word, rightSon, rightBits, next, bits);
+            } else {
+                i = static_cast<unsigned>(CompareTail(key, text + p, right));
+                full = i >= F;
+                next = right ? rightSon : left;
+                bits = right ? rightBits : leftBits;
+            }
+            if constexpr (Track) {
+                const unsigned d = static_cast<unsigned>(((r - p) & (N - 1)) - 1);
+                const unsigned candidate = ((i << 12) | (N - 1 - d)) & (0u - static_cast<unsigned>(i > THRESHOLD));
+                best = best > candidate ? best : candidate;
+            }
+            if (full || next == NIL)
+                break;
         }
-        if constexpr (Track) {
-            const unsigned d = static_cast<unsigned>(((r - p) & (N - 1)) - 1);
-            const unsigned candidate = ((i << 12) | (N - 1 - d)) & (0u - static_cast<unsigned>(i > THRESHOLD));
-            best = best > candidate ? best : candidate;
-        }
-        if (full) [[unlikely]]
-            break;
-        next = left ^ ((left ^ rightSon) & -right);
     }
     if constexpr (Track) {
         MatchLength = static_cast<int16_t>(best >> 12);
