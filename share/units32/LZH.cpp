@@ -672,12 +672,14 @@ struct TLZHEngine::TWideBits {
     uint64_t Acc; // bits not yet taken, most significant first; the top Avail of them count
     int Avail;
     const uint8_t* Next;
+    const uint8_t* Stop; // MARGIN before the end of the reader's buffer
 
     static bool Possible(const TDataReader* reader) { return reader->Limit - reader->Next >= MARGIN; }
-    bool Enough(const TDataReader* reader) const { return reader->Limit - Next >= MARGIN; }
+    bool Enough() const { return Next <= Stop; }
 
     explicit TWideBits(const TBitSource& bits)
-        : Acc(static_cast<uint64_t>(bits.Buf & 0xFFFF) << 48), Avail(bits.Count), Next(bits.Reader->Next) {}
+        : Acc(static_cast<uint64_t>(bits.Buf & 0xFFFF) << 48), Avail(bits.Count), Next(bits.Reader->Next),
+          Stop(bits.Reader->Limit - MARGIN) {}
     // Gives the whole bytes not yet taken back to the reader, as the narrow source would hold them.
     void Store(TBitSource& bits) {
         while (Avail > 16) {
@@ -928,7 +930,7 @@ void TLZHEngine::Decompress(int64_t size) {
                 wide.Refill();
                 const int c = DecodeSymbol(wide);
                 emit(c, c < 256 ? 0 : wide.Position());
-            } while (count < size && wide.Enough(Reader));
+            } while (count < size && wide.Enough());
             wide.Store(bits);
         } else {
             const int c = DecodeSymbol(bits);
