@@ -292,9 +292,14 @@ struct TLZHEngine::TTables {
     int16_t Parent[T + NCHAR];  // Parent[T + sym] is the leaf of sym
     int16_t Son[T];             // T or more marks a leaf (T + sym)
     // The decoder's memory of the walk that each value of the next eight bits took last time: the
-    // first PrefixLength nodes of the path (0: none yet). It is checked against Son before use.
+    // first PrefixLength nodes of its path. PrefixValid says that the walk still is the tree's:
+    // that no node it went on from has had its Son changed since. PrefixUsers[n] has the bit of
+    // every prefix whose remembered walk goes on from node n, and an exchange of n forgets those
+    // walks. The Son of a walk's last node is read afresh, so a leaf may change its symbol.
+    uint8_t PrefixValid[256];
     uint8_t PrefixLength[256];
     int16_t PrefixNodes[256][8];
+    uint64_t PrefixUsers[T][4];
 };
 
 TLZHEngine::TLZHEngine(TDataReader* reader, TDataWriter* writer) : Reader(reader), Writer(writer) {
@@ -428,6 +433,7 @@ void TLZHEngine::DeleteNode(int p) {
 
 void TLZHEngine::InitHuffman() {
     TTables& t = *Tables;
+    std::fill(std::begin(t.PrefixValid), std::end(t.PrefixValid), uint8_t{0});
     for (int i = 0; i < NCHAR; ++i) {
         t.Freq[i] = 1;
         t.Son[i] = static_cast<int16_t>(i + T);
@@ -444,6 +450,7 @@ void TLZHEngine::InitHuffman() {
 
 void TLZHEngine::RebuildTree() {
     TTables& t = *Tables;
+    std::fill(std::begin(t.PrefixValid), std::end(t.PrefixValid), uint8_t{0});
     uint16_t* const freq = t.Freq;
     int16_t* const son = t.Son;
     int j = 0;
@@ -516,6 +523,13 @@ int TLZHEngine::Exchange(int x, uint16_t k) {
     if (j < T)
         parent[j + 1] = static_cast<int16_t>(x);
     son[x] = static_cast<int16_t>(j);
+    // The walks that go on from x or l are not the tree's any more; only internal nodes have them.
+    if ((i < T) | (j < T)) {
+        for (int w = 0; w < 4; ++w) {
+            for (uint64_t users = t.PrefixUsers[x][w] | t.PrefixUsers[l][w]; users != 0; users &= users - 1)
+                t.PrefixValid[w * 64 + std::countr_zero(users)] = 0;
+        }
+    }
     return l;
 }
 
@@ -746,34 +760,24 @@ template <class TBits> KR_FORCE_INLINE int TLZHEngine::DecodeSymbol(TBits& bits)
     // answers of the bottom-up walk: a node's right neighbour is never below it on the path, and
     // an ancestor's frequency exceeds the node's either way.
     int exchange = -1;
-    // The first eight edges come from the remembered walk of the next eight bits, if every one of
-    // its steps still is the tree's. Checking them takes independent loads, where the walk is a
-    // chain of them; the model is updated on the way, and undone if the memory turns out stale.
+    // The first edges come from the remembered walk of the next eight bits while it is valid:
+    // reading them takes independent loads, where the walk is a chain of them.
     const unsigned prefix = bits.Peek8();
-    const int16_t* const known = t.PrefixNodes[prefix];
-    const int length = t.PrefixLength[prefix];
-    std::memcpy(path, known, sizeof t.PrefixNodes[prefix]);
-    int c = son[R];
-    // First children have even indices, and a remembered node's odd bit is the bit of the prefix
-    // that chose it.
-    unsigned differs = length == 0;
-    for (int i = 0; i < length; ++i) {
-        const int node = path[i];
-        differs |= static_cast<unsigned>((node & ~1) ^ c);
-        c = son[node];
-        const uint16_t f = freq[node];
-        exchange = f >= freq[node + 1] ? i : exchange;
-        freq[node] = static_cast<uint16_t>(f + 1);
-    }
-    const bool stale = differs != 0 || (length < 8 && c < T);
-    int depth = length;
-    if (!stale) {
-        bits.Skip(length);
+    int depth = 0;
+    int c;
+    const bool known = t.PrefixValid[prefix] != 0;
+    if (known) {
+        depth = t.PrefixLength[prefix];
+        std::memcpy(path, t.PrefixNodes[prefix], sizeof t.PrefixNodes[prefix]);
+        for (int i = 0; i < depth; ++i) {
+            const int node = path[i];
+            const uint16_t f = freq[node];
+            exchange = f >= freq[node + 1] ? i : exchange;
+            freq[node] = static_cast<uint16_t>(f + 1);
+        }
+        c = son[path[depth - 1]];
+        bits.Skip(depth);
     } else {
-        for (int i = 0; i < length; ++i)
-            --freq[path[i]];
-        exchange = -1;
-        depth = 0;
         c = son[R];
     }
     while (c < T) {
@@ -785,11 +789,19 @@ template <class TBits> KR_FORCE_INLINE int TLZHEngine::DecodeSymbol(TBits& bits)
         ++depth;
         c = son[node];
     }
-    if (stale) {
+    if (!known) {
+        // The walk is remembered before the update, whose exchanges may forget it at once.
+        const uint64_t bit = uint64_t{1} << (prefix & 63);
+        const unsigned word = prefix >> 6;
+        for (int i = 0; i + 1 < t.PrefixLength[prefix]; ++i)
+            t.PrefixUsers[t.PrefixNodes[prefix][i]][word] &= ~bit;
         const int remembered = std::min(depth, 8);
         t.PrefixLength[prefix] = static_cast<uint8_t>(remembered);
         std::copy(path, path + remembered, t.PrefixNodes[prefix]);
         std::fill(t.PrefixNodes[prefix] + remembered, t.PrefixNodes[prefix] + 8, int16_t{0});
+        for (int i = 0; i + 1 < remembered; ++i)
+            t.PrefixUsers[path[i]][word] |= bit;
+        t.PrefixValid[prefix] = 1;
     }
     c -= T;
     if (rebuild) {
