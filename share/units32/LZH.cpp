@@ -768,15 +768,17 @@ template <class TBits> KR_FORCE_INLINE int TLZHEngine::DecodeSymbol(TBits& bits)
     const bool known = t.PrefixValid[prefix] != 0;
     if (known) {
         depth = t.PrefixLength[prefix];
-        std::memcpy(path, t.PrefixNodes[prefix], sizeof t.PrefixNodes[prefix]);
+        const int16_t* const nodes = t.PrefixNodes[prefix];
         for (int i = 0; i < depth; ++i) {
-            const int node = path[i];
+            const int node = nodes[i];
             const uint16_t f = freq[node];
             exchange = f >= freq[node + 1] ? i : exchange;
             freq[node] = static_cast<uint16_t>(f + 1);
         }
-        c = son[path[depth - 1]];
+        c = son[nodes[depth - 1]];
         bits.Skip(depth);
+        if ((c < T) | (exchange >= 0) | rebuild)
+            std::memcpy(path, nodes, sizeof t.PrefixNodes[prefix]);
     } else {
         c = son[R];
     }
