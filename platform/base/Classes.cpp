@@ -132,11 +132,21 @@ int64_t TMemoryStream::Write(const void* buffer, int64_t count) {
     if (count <= 0 || FPosition < 0)
         return 0;
     const int64_t end = FPosition + count;
-    if (end > GetSize()) {
-        Reserve(end);
-        FData.resize(static_cast<size_t>(end));
+    const int64_t size = GetSize();
+    if (end <= size) {
+        std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
+    } else {
+        Grow(end);
+        // A gap left by seeking past the end reads as zeros; the rest is appended, not first
+        // cleared and then overwritten.
+        if (FPosition > size)
+            FData.resize(static_cast<size_t>(FPosition));
+        const auto* bytes = static_cast<const uint8_t*>(buffer);
+        const int64_t overlap = size > FPosition ? size - FPosition : 0;
+        if (overlap > 0)
+            std::memcpy(FData.data() + FPosition, bytes, static_cast<size_t>(overlap));
+        FData.insert(FData.end(), bytes + overlap, bytes + count);
     }
-    std::memcpy(FData.data() + FPosition, buffer, static_cast<size_t>(count));
     FPosition = end;
     return count;
 }
@@ -159,7 +169,7 @@ int64_t TMemoryStream::Seek(int64_t offset, TSeekOrigin origin) {
 void TMemoryStream::SetSize(int64_t size) {
     if (size < 0)
         size = 0;
-    Reserve(size);
+    Grow(size);
     FData.resize(static_cast<size_t>(size));
     if (FPosition > size)
         FPosition = size;
@@ -176,13 +186,16 @@ void TMemoryStream::Assign(std::vector<uint8_t> bytes) {
     FPosition = 0;
 }
 
+void TMemoryStream::Grow(int64_t size) {
+    if (size > static_cast<int64_t>(FData.capacity()))
+        Reserve(std::max<int64_t>(size, static_cast<int64_t>(FData.capacity()) * 3 / 2 + 4096));
+}
+
 void TMemoryStream::Reserve(int64_t size) {
     if (size <= static_cast<int64_t>(FData.capacity()))
         return;
     try {
-        // Geometric growth keeps byte-by-byte appends linear.
-        const int64_t grown = std::max<int64_t>(size, static_cast<int64_t>(FData.capacity()) * 3 / 2 + 4096);
-        FData.reserve(static_cast<size_t>(grown));
+        FData.reserve(static_cast<size_t>(size));
     } catch (const std::bad_alloc&) {
         throw EStreamError("Out of memory while expanding memory stream");
     } catch (const std::length_error&) {

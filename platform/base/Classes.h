@@ -38,6 +38,9 @@ public:
     int64_t GetSize() override { return static_cast<int64_t>(FData.size()); }
 
     void SetSize(int64_t size);
+    // Makes room for size bytes in all, so that writing up to there does not move the content;
+    // raises "Out of memory while expanding memory stream" when it cannot. The size stays.
+    void Reserve(int64_t size);
     void Clear();
     const uint8_t* Memory() const { return FData.data(); }
     const std::vector<uint8_t>& Bytes() const { return FData; }
@@ -45,8 +48,8 @@ public:
     void Assign(std::vector<uint8_t> bytes);
 
 private:
-    // Grows the buffer; raises "Out of memory while expanding memory stream" when it cannot.
-    void Reserve(int64_t size);
+    // Reserve with room to spare, so that appending piece by piece stays linear.
+    void Grow(int64_t size);
 
     std::vector<uint8_t> FData;
     int64_t FPosition = 0;

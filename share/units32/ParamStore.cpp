@@ -4,6 +4,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <new>
 #include <typeinfo>
 
 #include "AnsiStrings.h"
@@ -130,6 +131,19 @@ public:
         Read(out.data(), count);
     }
 
+    // The same, seen in place in a memory stream, else read into scratch; valid until the next read.
+    std::string_view ReadTextView(int32_t count, std::string& scratch) {
+        if (!FMemory) {
+            ReadText(scratch, count);
+            return scratch;
+        }
+        CheckLength(count);
+        const std::string_view text(reinterpret_cast<const char*>(FMemory + FDone), static_cast<size_t>(count));
+        FDone += count;
+        FLeft -= count;
+        return text;
+    }
+
 private:
     TStream& FStream;
     const uint8_t* FMemory = nullptr;
@@ -187,13 +201,19 @@ TParamValue::TParamValue(TParamValueKind kind) : FKind(kind) {
     if (IsFixed()) {
         std::memset(FFixed, 0, sizeof FFixed);
         FDataSize = 8;
-    } else {
+    } else if (IsVariable()) {
         FHeap = nullptr;
+    } else {
+        FData = 0;
     }
 }
 
 TParamValue::~TParamValue() {
-    if (IsVariable())
+    FreeBlock();
+}
+
+void TParamValue::FreeBlock() noexcept {
+    if (IsVariable() && !FPooled)
         delete[] FHeap;
 }
 
@@ -204,11 +224,12 @@ std::unique_ptr<TParamValue> TParamValue::CreateCopy(const TParamValue& source) 
 }
 
 void TParamValue::CopyFrom(const TParamValue& source) {
-    FData = source.FData;
     if (source.IsFixed())
         std::memcpy(FFixed, source.FFixed, sizeof FFixed);
     else if (source.IsVariable())
         ReplaceBlock(source.FHeap, static_cast<size_t>(source.FDataSize));
+    else
+        FData = source.FData;
 }
 
 int32_t TParamValue::DataSize() const {
@@ -224,10 +245,21 @@ char* TParamValue::ResizeBlock(size_t count) {
     if (count > static_cast<size_t>(INT32_MAX))
         throw EOutOfMemory();
     char* block = count > 0 ? new char[count] : nullptr;
-    delete[] FHeap;
+    FreeBlock();
     FHeap = block;
+    FPooled = false;
     FDataSize = static_cast<int32_t>(count);
     return block;
+}
+
+char* TParamValue::PlaceBlock(char* pooled, size_t count) {
+    if (!pooled)
+        return ResizeBlock(count);
+    FreeBlock();
+    FHeap = pooled;
+    FPooled = true;
+    FDataSize = static_cast<int32_t>(count);
+    return pooled;
 }
 
 void TParamValue::ReplaceBlock(const void* data, size_t count) {
@@ -237,8 +269,9 @@ void TParamValue::ReplaceBlock(const void* data, size_t count) {
     char* block = count > 0 ? new char[count] : nullptr;
     if (count > 0)
         std::memcpy(block, data, count);
-    delete[] FHeap;
+    FreeBlock();
     FHeap = block;
+    FPooled = false;
     FDataSize = static_cast<int32_t>(count);
 }
 
@@ -443,8 +476,8 @@ class TParamStreamIO {
 public:
     static TParamValueKind ReadKind(TTreeReader& reader) { return static_cast<TParamValueKind>(reader.ReadByte()); }
 
-    // The payload that follows the kind byte.
-    static void ReadPayload(TTreeReader& reader, TParamValue& value) {
+    // The payload that follows the kind byte; a String or Binary block goes into pool when given.
+    static void ReadPayload(TTreeReader& reader, TParamValue& value, TParamSection::TValuePool* pool) {
         if (HasBlock(value.FKind)) {
             const int32_t size = reader.ReadInt32();
             // Float and Int64 hold exactly 8 bytes; any other size would be read past.
@@ -455,7 +488,8 @@ public:
             } else if (size > 0) {
                 // Checked against the bytes left before the block is allocated.
                 reader.CheckLength(size);
-                reader.Read(value.ResizeBlock(static_cast<size_t>(size)), size);
+                const auto count = static_cast<size_t>(size);
+                reader.Read(value.PlaceBlock(pool ? pool->Bytes(count) : nullptr, count), size);
             }
             // A String or Binary count of 0 or less carries no bytes.
         } else {
@@ -487,15 +521,23 @@ public:
     static int32_t ReadRecordHead(TTreeReader& reader, TParamSection& section) {
         const int32_t valueCount = reader.ReadInt32();
         // The smallest value entry takes 9 bytes: reserve only what the stream can really hold.
-        if (valueCount > 0 && valueCount <= reader.Left() / 9)
-            section.FValues.reserve(section.FValues.size() + static_cast<size_t>(valueCount));
+        if (valueCount > 0 && valueCount <= reader.Left() / 9) {
+            const auto count = static_cast<size_t>(valueCount);
+            section.FValues.reserve(section.FValues.size() + count);
+            section.FPool.Reserve(count);
+        }
+        std::string scratch;
         for (int32_t i = 0; i < valueCount; ++i) {
-            std::string name;
-            reader.ReadText(name, reader.ReadInt32());
+            const std::string_view name = reader.ReadTextView(reader.ReadInt32(), scratch);
             // The whole entry is read before it is added under its name.
-            auto entry = std::make_unique<TParamSection::TValueEntry>(std::move(name), ReadKind(reader));
-            ReadPayload(reader, entry->Value);
-            section.AddValue(std::move(entry));
+            TParamSection::TValueEntry* entry = section.FPool.Create(name, ReadKind(reader));
+            try {
+                ReadPayload(reader, entry->Value, &section.FPool);
+            } catch (...) {
+                section.FPool.Destroy(entry);
+                throw;
+            }
+            section.AddValue(entry);
         }
         const int32_t sectionCount = reader.ReadInt32();
         if (sectionCount > 0 && sectionCount <= reader.Left() / 12)
@@ -507,7 +549,7 @@ public:
 std::unique_ptr<TParamValue> TParamValue::CreateFromStream(TStream& stream) {
     TTreeReader reader(stream);
     auto value = std::make_unique<TParamValue>(TParamStreamIO::ReadKind(reader));
-    TParamStreamIO::ReadPayload(reader, *value);
+    TParamStreamIO::ReadPayload(reader, *value, nullptr);
     return value;
 }
 
@@ -528,8 +570,15 @@ TParamSection::~TParamSection() {
     Clear();
 }
 
-void TParamSection::Clear() {
+void TParamSection::ClearValues() noexcept {
+    for (TValueEntry* entry : FValues)
+        std::destroy_at(entry);
     FValues.clear();
+    FPool.Release();
+}
+
+void TParamSection::Clear() {
+    ClearValues();
     // Frees the subtree level by level rather than by nested destructors, so depth costs no stack.
     std::vector<std::unique_ptr<TParamSection>> pending;
     for (auto& entry : FSections)
@@ -538,7 +587,7 @@ void TParamSection::Clear() {
     while (!pending.empty()) {
         std::unique_ptr<TParamSection> section = std::move(pending.back());
         pending.pop_back();
-        section->FValues.clear();
+        section->ClearValues();
         for (auto& entry : section->FSections)
             pending.push_back(std::move(entry.second));
         section->FSections.clear();
@@ -556,7 +605,7 @@ namespace {
 
 const std::string kNoName;
 
-template <typename T> const std::string& NameOf(const std::unique_ptr<T>& entry) {
+template <typename T> const std::string& NameOf(const T* entry) {
     return entry->Name;
 }
 template <typename T> const std::string& NameOf(const std::pair<std::string, T>& entry) {
@@ -606,8 +655,13 @@ TParamValue& TParamSection::Values(int index) const {
     return FValues[static_cast<size_t>(index)]->Value;
 }
 
-TParamValue& TParamSection::AddValue(std::unique_ptr<TValueEntry> entry) {
-    return Insert(FValues, std::move(entry))->Value;
+TParamValue& TParamSection::AddValue(TValueEntry* entry) {
+    try {
+        return Insert(FValues, entry)->Value;
+    } catch (...) {
+        FPool.Destroy(entry);
+        throw;
+    }
 }
 
 TParamSection& TParamSection::AddSection(std::string name) {
@@ -623,6 +677,83 @@ TParamValue* TParamSection::FindOwnValue(std::string_view name) const {
 TParamSection* TParamSection::FindOwnSection(std::string_view name) const {
     const auto it = Find(FSections, name);
     return it != FSections.end() ? it->second.get() : nullptr;
+}
+
+namespace {
+
+// Blocks start small, as most sections hold a few values, and grow up to a size the allocator
+// still serves from its heap rather than mapping each block apart. Larger payloads get blocks of
+// their own.
+constexpr size_t kFirstPoolBlock = 256;
+constexpr size_t kMaxPoolBlock = 64 * 1024 - 64;
+constexpr size_t kMaxPooledPayload = 512;
+
+} // namespace
+
+TParamSection::TValueEntry* TParamSection::TValuePool::Create(std::string_view name, TParamValueKind kind) {
+    // Blocks of bytes from new are aligned for an entry, and a free slot holds a pointer.
+    static_assert(alignof(TValueEntry) <= __STDCPP_DEFAULT_NEW_ALIGNMENT__);
+    static_assert(sizeof(TValueEntry) >= sizeof(TFreeSlot) && alignof(TValueEntry) >= alignof(TFreeSlot));
+    void* slot;
+    if (FFree) {
+        slot = FFree;
+        FFree = FFree->Next;
+    } else {
+        if (FEntries.Next == FEntries.End)
+            Reserve(std::max(FEntries.LastSize * 2, kFirstPoolBlock) / sizeof(TValueEntry));
+        slot = FEntries.Next;
+        FEntries.Next += sizeof(TValueEntry);
+    }
+    try {
+        return ::new (slot) TValueEntry(name, kind);
+    } catch (...) {
+        FFree = ::new (slot) TFreeSlot{FFree};
+        throw;
+    }
+}
+
+void TParamSection::TValuePool::Destroy(TValueEntry* entry) noexcept {
+    std::destroy_at(entry);
+    FFree = ::new (static_cast<void*>(entry)) TFreeSlot{FFree};
+}
+
+char* TParamSection::TValuePool::Bytes(size_t count) {
+    if (count > kMaxPooledPayload)
+        return nullptr;
+    if (static_cast<size_t>(FPayloads.End - FPayloads.Next) < count)
+        NewBlock(FPayloads, std::max({FPayloads.LastSize * 2, kFirstPoolBlock, count}));
+    char* bytes = reinterpret_cast<char*>(FPayloads.Next);
+    FPayloads.Next += count;
+    return bytes;
+}
+
+void TParamSection::TValuePool::Reserve(size_t count) {
+    // Whole entries per block, so that each starts aligned.
+    const size_t size = std::min(count, kMaxPoolBlock / sizeof(TValueEntry)) * sizeof(TValueEntry);
+    if (static_cast<size_t>(FEntries.End - FEntries.Next) < size)
+        NewBlock(FEntries, size);
+}
+
+void TParamSection::TValuePool::NewBlock(TSpace& space, size_t size) {
+    size = std::min(size, kMaxPoolBlock);
+    FBlocks.push_back(std::make_unique_for_overwrite<std::byte[]>(size));
+    space.Next = FBlocks.back().get();
+    space.End = space.Next + size;
+    space.LastSize = size;
+}
+
+void TParamSection::TValuePool::Release() noexcept {
+    FBlocks.clear();
+    FEntries = TSpace();
+    FPayloads = TSpace();
+    FFree = nullptr;
+}
+
+void TParamSection::TValuePool::Swap(TValuePool& other) noexcept {
+    FBlocks.swap(other.FBlocks);
+    std::swap(FEntries, other.FEntries);
+    std::swap(FPayloads, other.FPayloads);
+    std::swap(FFree, other.FFree);
 }
 
 // One level of a path: the first component and the remainder, checked against this section.
@@ -679,7 +810,7 @@ TParamValue& TParamSection::GetValue(std::string_view path, bool canCreate, TPar
                 return *value;
             if (!canCreate)
                 throw Exception("TParamSection: Cannot get value " + std::string(path));
-            return section->AddValue(std::make_unique<TValueEntry>(std::string(step.First), kind));
+            return section->AddValue(section->FPool.Create(step.First, kind));
         }
         TParamSection* child = section->FindOwnSection(step.First);
         if (!child) {
@@ -720,7 +851,9 @@ void TParamSection::DestroyValue(std::string_view path) {
             const auto it = Find(section->FValues, step.First);
             if (it == section->FValues.end())
                 throw Exception("TParamSection: Cannot destroy value " + std::string(path));
+            TValueEntry* const entry = *it;
             section->FValues.erase(it);
+            section->FPool.Destroy(entry);
             return;
         }
         TParamSection* child = section->FindOwnSection(step.First);
@@ -775,18 +908,33 @@ void TParamSection::LoadFromSection(const TParamSection& source) {
     // no stack; its paths are built under this section's path as each child is created.
     TParamSection copy(FSelfPath);
     const auto adopt = [&] {
-        FValues = std::move(copy.FValues);
-        FSections = std::move(copy.FSections);
+        // The empty lists go to the copy, which frees them.
+        FPool.Swap(copy.FPool);
+        FValues.swap(copy.FValues);
+        FSections.swap(copy.FSections);
     };
     try {
         std::vector<std::pair<TParamSection*, const TParamSection*>> pending{{&copy, &source}};
         while (!pending.empty()) {
             const auto [target, from] = pending.back();
             pending.pop_back();
-            for (const auto& entry : from->FValues) {
-                auto copy = std::make_unique<TValueEntry>(entry->Name, entry->Value.Kind());
-                copy->Value.CopyFrom(entry->Value);
-                target->AddValue(std::move(copy));
+            target->FPool.Reserve(from->FValues.size());
+            for (const TValueEntry* entry : from->FValues) {
+                const TParamValue& value = entry->Value;
+                TValueEntry* const duplicate = target->FPool.Create(entry->Name, value.Kind());
+                try {
+                    if (value.IsVariable() && value.FDataSize > 0) {
+                        const auto count = static_cast<size_t>(value.FDataSize);
+                        char* block = duplicate->Value.PlaceBlock(target->FPool.Bytes(count), count);
+                        std::memcpy(block, value.FHeap, count);
+                    } else {
+                        duplicate->Value.CopyFrom(value);
+                    }
+                } catch (...) {
+                    target->FPool.Destroy(duplicate);
+                    throw;
+                }
+                target->AddValue(duplicate);
             }
             for (const auto& [name, child] : from->FSections)
                 pending.emplace_back(&target->AddSection(name), child.get());
@@ -817,15 +965,13 @@ int64_t TParamSection::StreamSize() const {
 }
 
 void TParamSection::SaveToStream(TStream& stream) const {
-    // A memory stream gets its final size at once instead of growing (and copying) as it fills.
+    // A memory stream gets room for the whole tree at once instead of growing (and copying) as it
+    // fills.
     if (typeid(stream) == typeid(TMemoryStream)) {
         auto& memory = static_cast<TMemoryStream&>(stream);
         const int64_t position = memory.GetPosition();
-        const int64_t end = position + StreamSize();
-        if (position >= 0 && end > memory.GetSize()) {
-            memory.SetSize(end);
-            memory.SetPosition(position);
-        }
+        if (position >= 0)
+            memory.Reserve(position + StreamSize());
     }
     TTreeWriter writer(stream);
     // Depth first, as the nesting of the records requires, with an explicit stack.

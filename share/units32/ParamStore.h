@@ -5,6 +5,7 @@
 // Utf8ToAnsi / AnsiToUtf8 (AnsiStrings.h) at the user-interface boundary.
 #pragma once
 
+#include <cstddef>
 #include <cstdint>
 #include <memory>
 #include <string>
@@ -48,7 +49,7 @@ public:
     int32_t DataSize() const;
     // The data word of Boolean (0 false, -1 as written for true, any non-zero reads true), Integer
     // and codes above 5; 0 for the other kinds.
-    int32_t DataWord() const { return FData; }
+    int32_t DataWord() const { return IsFixed() || IsVariable() ? 0 : FData; }
     // The payload block (kinds 2 to 5), nullptr when DataSize() is 0.
     const uint8_t* DataBlock() const;
 
@@ -90,14 +91,21 @@ private:
     void ReplaceBlock(const void* data, size_t count);
     // String and Binary: a new uninitialised block of count bytes in place of the old one.
     char* ResizeBlock(size_t count);
+    // String and Binary: the uninitialised block of count bytes (not 0) for content being read or
+    // copied in, given by the section's pool, which frees it with the section; a block of its own
+    // when pooled is null.
+    char* PlaceBlock(char* pooled, size_t count);
+    // The value's own block, not one in a pool.
+    void FreeBlock() noexcept;
     int64_t FixedBits() const;
     void SetFixedBits(int64_t bits);
 
     // Kept small: a settings file may hold very many values.
     TParamValueKind FKind;
+    bool FPooled = false;  // FHeap lies in the section's pool
     int32_t FDataSize = 0; // bytes of the payload of kinds 2 to 5
-    int32_t FData = 0;     // Boolean, Integer and codes above 5
     union {
+        int32_t FData;     // Boolean, Integer and codes above 5
         uint8_t FFixed[8]; // Float and Int64, little-endian
         char* FHeap;       // String and Binary; nullptr when FDataSize is 0
     };
@@ -169,25 +177,72 @@ private:
     friend class TParamStreamIO;
     struct TPathStep;
 
-    // A value and its name in one allocation: a large tree costs one block per value and a
-    // list of pointers.
+    // A value and its name, side by side in the section's pool.
     struct TValueEntry {
-        TValueEntry(std::string name, TParamValueKind kind) : Name(std::move(name)), Value(kind) {}
+        TValueEntry(std::string_view name, TParamValueKind kind) : Name(name), Value(kind) {}
         std::string Name;
         TParamValue Value;
     };
-    using TValueList = std::vector<std::unique_ptr<TValueEntry>>;
+
+    // Storage of a section's value entries and of the payloads read or copied into them, in blocks:
+    // reading a large tree costs a few allocations instead of one or two per value, and the entries
+    // lie in index order apart from the payloads, so a pass over them streams through memory. An
+    // entry never moves, as references to values stay valid while others come and go. The slot of
+    // a destroyed entry is reused; payload bytes are freed only with all the section's values.
+    class TValuePool {
+    public:
+        TValuePool() = default;
+        TValuePool(const TValuePool&) = delete;
+        TValuePool& operator=(const TValuePool&) = delete;
+        // The owner destroys its entries first.
+        ~TValuePool() { Release(); }
+
+        TValueEntry* Create(std::string_view name, TParamValueKind kind);
+        void Destroy(TValueEntry* entry) noexcept;
+        // count bytes (not 0) for a payload; nullptr for one too large to share a block.
+        char* Bytes(size_t count);
+        // Room for count more entries before another block is needed, as far as one block goes.
+        void Reserve(size_t count);
+        // Frees the blocks once every entry is destroyed.
+        void Release() noexcept;
+        void Swap(TValuePool& other) noexcept;
+
+    private:
+        struct TFreeSlot {
+            TFreeSlot* Next;
+        };
+        // The unused rest of the last block of entries or of payloads.
+        struct TSpace {
+            std::byte* Next = nullptr;
+            std::byte* End = nullptr;
+            size_t LastSize = 0; // bytes of the last block
+        };
+        // Gives space a new block of size bytes, at most the block limit; the rest of the old one
+        // goes unused.
+        void NewBlock(TSpace& space, size_t size);
+
+        std::vector<std::unique_ptr<std::byte[]>> FBlocks;
+        TSpace FEntries;
+        TSpace FPayloads;
+        TFreeSlot* FFree = nullptr;
+    };
+
+    using TValueList = std::vector<TValueEntry*>;
     using TSectionList = std::vector<std::pair<std::string, std::unique_ptr<TParamSection>>>;
 
-    // Add under the entry's name; EStringListError when present. Appends without a search when
-    // the name sorts after the last one, as names arrive from streams and copies.
-    TParamValue& AddValue(std::unique_ptr<TValueEntry> entry);
+    // Adds an entry made by FPool under its name; EStringListError when present, and the entry is
+    // destroyed when it cannot be added. Appends without a search when the name sorts after the
+    // last one, as names arrive from streams and copies.
+    TParamValue& AddValue(TValueEntry* entry);
     TParamSection& AddSection(std::string name);
     TParamValue* FindOwnValue(std::string_view name) const;
     TParamSection* FindOwnSection(std::string_view name) const;
     void CheckEmptyForLoad() const;
+    // Destroys the values, keeping the sections.
+    void ClearValues() noexcept;
 
     std::string FSelfPath;
     TSectionList FSections;
+    TValuePool FPool; // before FValues, which it outlives
     TValueList FValues;
 };

@@ -31,6 +31,40 @@ TEST(MemoryStream, ReadsUpToTheEndAndWritesGrowTheStream) {
     stream.ReadBuffer(out, 0); // a request for nothing never fails
 }
 
+TEST(MemoryStream, WritesOverwriteExtendAndFillGaps) {
+    const struct {
+        const char* Title;
+        int64_t Size;     // the stream {1, 2, 3, 4} cut to this size first
+        int64_t Position; // where {9, 9} is written
+        std::vector<uint8_t> Expected;
+    } cases[] = {
+        {"inside", 4, 1, {1, 9, 9, 4}},
+        {"across the end", 4, 3, {1, 2, 3, 9, 9}},
+        {"at the end", 4, 4, {1, 2, 3, 4, 9, 9}},
+        {"past the end", 4, 6, {1, 2, 3, 4, 0, 0, 9, 9}},
+        {"past the end of a cut stream", 2, 4, {1, 2, 0, 0, 9, 9}},
+    };
+    for (const auto& c : cases) {
+        for (const bool reserved : {false, true}) {
+            SCOPED_TRACE(std::string(c.Title) + (reserved ? ", room reserved" : ""));
+            TMemoryStream stream;
+            const uint8_t start[] = {1, 2, 3, 4};
+            stream.WriteBuffer(start, 4);
+            stream.SetSize(c.Size);
+            if (reserved) {
+                stream.Reserve(100);
+                EXPECT_EQ(stream.GetSize(), c.Size);
+                EXPECT_EQ(stream.GetPosition(), c.Size);
+            }
+            stream.SetPosition(c.Position);
+            const uint8_t nines[] = {9, 9};
+            stream.WriteBuffer(nines, 2);
+            EXPECT_EQ(stream.Bytes(), c.Expected);
+            EXPECT_EQ(stream.GetPosition(), c.Position + 2);
+        }
+    }
+}
+
 TEST(MemoryStream, ShortReadAndWriteErrorsCarryTheRuntimeTexts) {
     TMemoryStream stream;
     uint8_t out[4];

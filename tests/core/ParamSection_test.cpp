@@ -206,6 +206,42 @@ TEST(ParamSection, ValuesAndSectionsAreSeparateNameSpaces) {
     EXPECT_EQ(root.GetSection("X", false).ValueCount(), 0);
 }
 
+TEST(ParamSection, ValuesStayPutWhileOthersComeAndGo) {
+    TParamSection root;
+    TParamSection& section = root.GetSection("S", true);
+    TParamValue& text = section.GetValue("m", true, K::String);
+    text.SetAsString("kept text");
+    // Names before and after "m", so the list shifts both ways while values fill block after block;
+    // long enough to be held apart from their entries.
+    const auto name = [](int i) { return (i % 2 ? "a value named " : "z value named ") + std::to_string(i); };
+    const int count = 3000;
+    std::vector<TParamValue*> held;
+    for (int i = 0; i < count; ++i) {
+        TParamValue& value = section.GetValue(name(i), true, K::Integer);
+        value.SetAsInteger(i);
+        held.push_back(&value);
+    }
+    for (int i = 0; i < count; i += 3)
+        section.DestroyValue(name(i));
+    // The freed places serve new values, which start with their kind's zero content.
+    for (int i = 0; i < count; i += 3) {
+        TParamValue& again = section.GetValue(name(i), true, K::String);
+        EXPECT_EQ(again.GetAsString(), "");
+        again.SetAsString(std::string(40, 'x'));
+    }
+    EXPECT_EQ(text.GetAsString(), "kept text");
+    EXPECT_EQ(&section.GetValue("M"), &text);
+    for (int i = 0; i < count; ++i) {
+        if (i % 3 == 0) {
+            EXPECT_EQ(section.ReadString(name(i), ""), std::string(40, 'x'));
+        } else {
+            EXPECT_EQ(held[static_cast<size_t>(i)]->GetAsInteger(), i);
+            EXPECT_EQ(&section.GetValue(name(i)), held[static_cast<size_t>(i)]);
+        }
+    }
+    EXPECT_EQ(section.ValueCount(), count + 1);
+}
+
 TEST(ParamSection, ReadersFallBackWithoutCreating) {
     TParamSection root;
     EXPECT_EQ(root.ReadInteger("Missing\\Value", 42), 42);

@@ -194,6 +194,49 @@ TEST(ParamStream, ValuePayloads) {
     }
 }
 
+// Texts and bytes of a loaded section share blocks held by the section, up to a size. Each section
+// starts its blocks with a payload of one size around the limits, and each payload has its own
+// content, so that an overlap or an overrun shows.
+TEST(ParamStream, PayloadsOfAnySizeStayApart) {
+    const int sizes[] = {1, 255, 256, 257, 300, 511, 512, 513, 4000, 70000};
+    const auto content = [](int size, int seed) {
+        std::string bytes(static_cast<size_t>(size), '\0');
+        for (int i = 0; i < size; ++i)
+            bytes[static_cast<size_t>(i)] = static_cast<char>('a' + (i + 7 * seed) % 26);
+        return bytes;
+    };
+    TParamSection source;
+    for (const int size : sizes) {
+        TParamSection& section = source.GetSection("S" + std::to_string(size), true);
+        section.GetValue("b", true, K::Binary).SetBinary(content(size, 1).data(), size);
+        section.GetValue("s", true, K::String).SetAsString(content(size, 2));
+        section.GetValue("t", true, K::String).SetAsString(content(size, 3));
+    }
+    const auto bytes = Save(source);
+    for (const auto load : {Load, LoadThrough}) {
+        TParamSection root;
+        load(root, bytes);
+        EXPECT_EQ(Save(root), bytes);
+
+        // Replacing or removing a value leaves the others as they were; a copy shares nothing.
+        for (const int size : sizes) {
+            TParamSection& section = root.GetSection("S" + std::to_string(size), false);
+            section.GetValue("b").SetBinary("\x01", 1);
+            section.DestroyValue("s");
+        }
+        TParamSection copy;
+        copy.LoadFromSection(root);
+        root.Clear();
+        for (const int size : sizes) {
+            SCOPED_TRACE(size);
+            const TParamSection& section = copy.GetSection("S" + std::to_string(size), false);
+            ASSERT_EQ(section.ValueCount(), 2);
+            EXPECT_EQ(section.ReadString("b", ""), "01");
+            EXPECT_EQ(section.ReadString("t", ""), content(size, 3));
+        }
+    }
+}
+
 TEST(ParamStream, AnyNonZeroFlagReadsTrueAndIsKept) {
     TParamSection root;
     const auto bytes = TBytes().I32(1).Name("f").U8(0).I32(1).I32(0).Get();
