@@ -18,14 +18,6 @@ std::string DecodeCaption(const std::string& stored) {
     return AnsiToUtf8(deBase64(stored));
 }
 
-template <class T> T* Place(TForm* form, const char* name, int left, int top, int width, int height) {
-    T* control = new T(form);
-    control->SetName(name);
-    control->SetParent(form);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
 } // namespace
 
 TDlgSetValue::TDlgSetValue(TComponent* AOwner) : TForm(AOwner) {
@@ -38,30 +30,30 @@ TDlgSetValue::TDlgSetValue(TComponent* AOwner) : TForm(AOwner) {
     Font()->SetHeight(-13);
     SetCaption(CaptionDialog);
 
-    Label2 = Place<TLabel>(this, "Label2", 8, 8, 562, 22);
+    Label2 = PlaceOnForm<TLabel>(this, "Label2", 8, 8, 562, 22);
     Label2->SetCaption(CaptionLabel2);
     Label2->Font()->SetName("Arial");
     Label2->Font()->SetHeight(-19);
     Label2->Font()->SetColor(clNavy);
 
-    Label1 = Place<TLabel>(this, "Label1", 8, 45, 139, 16);
+    Label1 = PlaceOnForm<TLabel>(this, "Label1", 8, 45, 139, 16);
     Label1->SetCaption(CaptionLabel1);
 
-    Edit0 = Place<TEdit>(this, "Edit0", 8, 67, 361, 24);
+    Edit0 = PlaceOnForm<TEdit>(this, "Edit0", 8, 67, 361, 24);
     Edit0->SetPasswordChar('*');
 
-    Label3 = Place<TLabel>(this, "Label3", 8, 101, 160, 16);
+    Label3 = PlaceOnForm<TLabel>(this, "Label3", 8, 101, 160, 16);
     Label3->SetCaption(CaptionLabel3);
 
-    Edit1 = Place<TEdit>(this, "Edit1", 8, 123, 361, 24);
+    Edit1 = PlaceOnForm<TEdit>(this, "Edit1", 8, 123, 361, 24);
     Edit1->SetPasswordChar('*');
 
-    OKBtn = Place<TButton>(this, "OKBtn", 214, 161, 75, 25);
+    OKBtn = PlaceOnForm<TButton>(this, "OKBtn", 214, 161, 75, 25);
     OKBtn->SetCaption("OK");
     OKBtn->SetDefault(true);
     OKBtn->SetModalResult(mrOk);
 
-    CancelBtn = Place<TButton>(this, "CancelBtn", 295, 161, 75, 25);
+    CancelBtn = PlaceOnForm<TButton>(this, "CancelBtn", 295, 161, 75, 25);
     CancelBtn->SetCaption("Отмена");
     CancelBtn->SetCancel(true);
     CancelBtn->SetModalResult(mrCancel);

@@ -21,14 +21,6 @@ std::string ScrambleText(std::string_view text) {
     return result;
 }
 
-template <class T> T* Place(TForm* form, const char* name, int left, int top, int width, int height) {
-    T* control = new T(form);
-    control->SetName(name);
-    control->SetParent(form);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
 } // namespace
 
 uint32_t AcceptedBlockMask() {
@@ -74,21 +66,21 @@ TDlgGetValue::TDlgGetValue(TComponent* AOwner) : TForm(AOwner) {
     Font()->SetHeight(-13);
     SetCaption(DefaultCaption);
 
-    Image1 = Place<TImage>(this, "Image1", 6, 14, 64, 64);
+    Image1 = PlaceOnForm<TImage>(this, "Image1", 6, 14, 64, 64);
     Image1->SetCenter(true);
     Image1->SetPicture(QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(48, 48));
 
-    Label1 = Place<TLabel>(this, "Label1", 77, 7, 115, 16);
+    Label1 = PlaceOnForm<TLabel>(this, "Label1", 77, 7, 115, 16);
     Label1->SetCaption(AnsiToUtf8(ScrambleText(PasswordPromptText())));
 
-    Edit1 = Place<TEdit>(this, "Edit1", 75, 25, 132, 24);
+    Edit1 = PlaceOnForm<TEdit>(this, "Edit1", 75, 25, 132, 24);
 
-    Button1 = Place<TButton>(this, "Button1", 77, 58, 62, 21);
+    Button1 = PlaceOnForm<TButton>(this, "Button1", 77, 58, 62, 21);
     Button1->SetCaption("OK");
     Button1->SetDefault(true);
     Button1->SetModalResult(mrOk);
 
-    Button2 = Place<TButton>(this, "Button2", 145, 58, 62, 21);
+    Button2 = PlaceOnForm<TButton>(this, "Button2", 145, 58, 62, 21);
     Button2->SetCaption("Отмена");
     Button2->SetCancel(true);
     Button2->SetModalResult(mrCancel);
