@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstring>
 #include <new>
+#include <set>
 #include <typeinfo>
 
 #include "AnsiStrings.h"
@@ -191,6 +192,18 @@ private:
     TStream& FStream;
     std::string FBuffer;
 };
+
+// Sorts by less; a run already in either order, as streams of other writers may hold, takes a
+// pass. Equal elements must not occur.
+template <typename TIt, typename TLess> void SortArrivals(TIt begin, TIt end, TLess less) {
+    if (std::is_sorted(begin, end, less))
+        return;
+    if (std::is_sorted(begin, end, [&](const auto& a, const auto& b) { return less(b, a); })) {
+        std::reverse(begin, end);
+        return;
+    }
+    std::sort(begin, end, less);
+}
 
 } // namespace
 
@@ -526,19 +539,33 @@ public:
             section.FValues.reserve(section.FValues.size() + count);
             section.FPool.Reserve(count);
         }
+        // Names in order, as the writer puts them, are appended; from the first one out of order on
+        // they are sorted in at the end.
+        TParamSection::TValueList& list = section.FValues;
+        std::vector<TParamSection::TValueEntry*> tail;
         std::string scratch;
-        for (int32_t i = 0; i < valueCount; ++i) {
-            const std::string_view name = reader.ReadTextView(reader.ReadInt32(), scratch);
-            // The whole entry is read before it is added under its name.
-            TParamSection::TValueEntry* entry = section.FPool.Create(name, ReadKind(reader));
-            try {
-                ReadPayload(reader, entry->Value, &section.FPool);
-            } catch (...) {
-                section.FPool.Destroy(entry);
-                throw;
+        try {
+            for (int32_t i = 0; i < valueCount; ++i) {
+                const std::string_view name = reader.ReadTextView(reader.ReadInt32(), scratch);
+                // The whole entry is read before it is added under its name.
+                TParamSection::TValueEntry* entry = section.FPool.Create(name, ReadKind(reader));
+                try {
+                    ReadPayload(reader, entry->Value, &section.FPool);
+                    if (tail.empty() && (list.empty() || AnsiCompareText(list.back()->Name, entry->Name) < 0))
+                        list.push_back(entry);
+                    else
+                        tail.push_back(entry);
+                } catch (...) {
+                    section.FPool.Destroy(entry);
+                    throw;
+                }
             }
-            section.AddValue(entry);
+        } catch (...) {
+            // A name that came twice before this error is the error that one-by-one adding meets.
+            section.SettleLoadedValues(tail);
+            throw;
         }
+        section.SettleLoadedValues(tail);
         const int32_t sectionCount = reader.ReadInt32();
         if (sectionCount > 0 && sectionCount <= reader.Left() / 12)
             section.FSections.reserve(section.FSections.size() + static_cast<size_t>(sectionCount));
@@ -562,9 +589,16 @@ void TParamValue::SaveToStream(TStream& stream) const {
 // ---------------------------------------------------------------------------------------------
 // TParamSection
 
-TParamSection::TParamSection(std::string selfPath) : FSelfPath(std::move(selfPath)) {
-    KR_ASSERT(!FSelfPath.empty() && FSelfPath.front() == '\\' && FSelfPath.back() == '\\', "Invalid SelfPath");
+ESectionDepthError::ESectionDepthError(std::string_view path)
+    : Exception(Format("TParamSection: Sections nested deeper than %d levels: %.*s", TParamSection::kMaxStreamDepth,
+                       static_cast<int>(path.size()), path.data())) {}
+
+TParamSection::TParamSection(std::string selfPath) : FTopPath(std::move(selfPath)) {
+    KR_ASSERT(!FTopPath.empty() && FTopPath.front() == '\\' && FTopPath.back() == '\\', "Invalid SelfPath");
 }
+
+TParamSection::TParamSection(TParamSection& parent, std::string name)
+    : FName(std::move(name)), FParent(&parent), FDepth(parent.FDepth + 1) {}
 
 TParamSection::~TParamSection() {
     Clear();
@@ -581,35 +615,63 @@ void TParamSection::Clear() {
     ClearValues();
     // Frees the subtree level by level rather than by nested destructors, so depth costs no stack.
     std::vector<std::unique_ptr<TParamSection>> pending;
-    for (auto& entry : FSections)
-        pending.push_back(std::move(entry.second));
+    for (auto& child : FSections)
+        pending.push_back(std::move(child));
     FSections.clear();
     while (!pending.empty()) {
         std::unique_ptr<TParamSection> section = std::move(pending.back());
         pending.pop_back();
         section->ClearValues();
-        for (auto& entry : section->FSections)
-            pending.push_back(std::move(entry.second));
+        for (auto& child : section->FSections)
+            pending.push_back(std::move(child));
         section->FSections.clear();
     }
 }
 
+std::string TParamSection::SelfPath() const {
+    if (!FParent)
+        return FTopPath;
+    size_t length = 0;
+    const TParamSection* root = this;
+    for (; root->FParent; root = root->FParent)
+        length += root->FName.size() + 1;
+    std::string path(root->FTopPath.size() + length, '\\');
+    // Filled from the end, each name followed by its backslash.
+    size_t end = path.size();
+    for (const TParamSection* s = this; s->FParent; s = s->FParent) {
+        end -= s->FName.size() + 1;
+        std::memcpy(path.data() + end, s->FName.data(), s->FName.size());
+    }
+    std::memcpy(path.data(), root->FTopPath.data(), root->FTopPath.size());
+    return path;
+}
+
 std::string TParamSection::Name() const {
-    if (FSelfPath.size() < 2)
+    // The last component of SelfPath: a name read from a stream may hold a backslash.
+    if (FParent)
+        return FName.substr(FName.rfind('\\') + 1);
+    if (FTopPath.size() < 2)
         return std::string();
-    const size_t start = FSelfPath.rfind('\\', FSelfPath.size() - 2);
-    return FSelfPath.substr(start + 1, FSelfPath.size() - start - 2);
+    const size_t start = FTopPath.rfind('\\', FTopPath.size() - 2);
+    return FTopPath.substr(start + 1, FTopPath.size() - start - 2);
 }
 
 namespace {
 
 const std::string kNoName;
 
-template <typename T> const std::string& NameOf(const T* entry) {
-    return entry->Name;
-}
-template <typename T> const std::string& NameOf(const std::pair<std::string, T>& entry) {
-    return entry.first;
+} // namespace
+
+// The names of the entries of both lists.
+struct TParamListName {
+    static const std::string& Of(const TParamSection::TValueEntry* entry) { return entry->Name; }
+    static const std::string& Of(const std::unique_ptr<TParamSection>& child) { return child->FName; }
+};
+
+namespace {
+
+template <typename TEntry> const std::string& NameOf(const TEntry& entry) {
+    return TParamListName::Of(entry);
 }
 
 template <typename TList> auto LowerBound(TList& list, std::string_view name) {
@@ -636,7 +698,7 @@ template <typename TList, typename TEntry> TEntry& Insert(TList& list, TEntry en
 } // namespace
 
 const std::string& TParamSection::SectionNames(int index) const {
-    return index >= 0 && index < SectionCount() ? FSections[static_cast<size_t>(index)].first : kNoName;
+    return index >= 0 && index < SectionCount() ? FSections[static_cast<size_t>(index)]->FName : kNoName;
 }
 
 const std::string& TParamSection::ValueNames(int index) const {
@@ -646,7 +708,7 @@ const std::string& TParamSection::ValueNames(int index) const {
 TParamSection& TParamSection::Sections(int index) const {
     if (index < 0 || index >= SectionCount())
         throw Exception(Format("TParamSection: Cannot get section by index %d", index));
-    return *FSections[static_cast<size_t>(index)].second;
+    return *FSections[static_cast<size_t>(index)];
 }
 
 TParamValue& TParamSection::Values(int index) const {
@@ -665,8 +727,7 @@ TParamValue& TParamSection::AddValue(TValueEntry* entry) {
 }
 
 TParamSection& TParamSection::AddSection(std::string name) {
-    auto child = std::make_unique<TParamSection>(FSelfPath + name + '\\');
-    return *Insert(FSections, std::pair(std::move(name), std::move(child))).second;
+    return *Insert(FSections, NewChild(std::move(name)));
 }
 
 TParamValue* TParamSection::FindOwnValue(std::string_view name) const {
@@ -676,7 +737,7 @@ TParamValue* TParamSection::FindOwnValue(std::string_view name) const {
 
 TParamSection* TParamSection::FindOwnSection(std::string_view name) const {
     const auto it = Find(FSections, name);
-    return it != FSections.end() ? it->second.get() : nullptr;
+    return it != FSections.end() ? it->get() : nullptr;
 }
 
 namespace {
@@ -756,42 +817,94 @@ void TParamSection::TValuePool::Swap(TValuePool& other) noexcept {
     std::swap(FFree, other.FFree);
 }
 
+namespace {
+
+// Splits path at a section whose own path is selfPath into its first component and the remainder.
+// Returns the assertion text of a malformed path, or nullptr. selfPath is only needed for a path
+// that begins with "\\".
+const char* SplitPath(std::string_view selfPath, std::string_view path, std::string_view& first,
+                      std::string_view& rest) {
+    if (path.empty())
+        return "Empty section or value path";
+    size_t start = 0;
+    if (path.front() == '\\') {
+        // The absolute prefix must be the section's own path, letter case included.
+        if (path.substr(0, selfPath.size()) != selfPath)
+            return "Invalid absolute path for subsection";
+        start = selfPath.size();
+    }
+    const size_t separator = path.find('\\', start);
+    if (separator == std::string_view::npos) {
+        first = path.substr(start);
+        rest = std::string_view();
+    } else {
+        first = path.substr(start, separator - start);
+        rest = path.substr(separator + 1);
+    }
+    return first.empty() ? "Empty section or value name" : nullptr;
+}
+
+} // namespace
+
 // One level of a path: the first component and the remainder, checked against this section.
 struct TParamSection::TPathStep {
     std::string_view First;
     std::string_view Rest;
 
     TPathStep(const TParamSection& section, std::string_view path) {
-        KR_ASSERT(!path.empty(), "Empty section or value path");
-        size_t start = 0;
-        if (path.front() == '\\') {
-            // The absolute prefix must be this section's own path, letter case included.
-            KR_ASSERT(path.substr(0, section.FSelfPath.size()) == section.FSelfPath,
-                      "Invalid absolute path for subsection");
-            start = section.FSelfPath.size();
+        // Only an absolute path needs the section's own path, which a child builds.
+        std::string built;
+        std::string_view self;
+        if (!path.empty() && path.front() == '\\') {
+            if (section.FParent)
+                built = section.SelfPath();
+            self = section.FParent ? std::string_view(built) : std::string_view(section.FTopPath);
         }
-        const size_t separator = path.find('\\', start);
-        if (separator == std::string_view::npos) {
-            First = path.substr(start);
-        } else {
-            First = path.substr(start, separator - start);
-            Rest = path.substr(separator + 1);
-        }
-        KR_ASSERT(!First.empty(), "Empty section or value name");
+        const char* const error = SplitPath(self, path, First, Rest);
+        KR_ASSERT(error == nullptr, error);
     }
 };
+
+void TParamSection::CheckCreatedDepth(std::string_view path, bool lastIsSection) const {
+    // Each created level takes at least one backslash but the last: most paths are clearly short.
+    const auto levels = static_cast<size_t>(std::count(path.begin(), path.end(), '\\')) + 1;
+    if (static_cast<size_t>(FDepth) + levels <= static_cast<size_t>(kMaxStreamDepth))
+        return;
+    // The walk is followed step by step with the paths that the created sections would have; the
+    // levels beyond the limit are never looked at.
+    std::string self = SelfPath();
+    int depth = FDepth;
+    for (;;) {
+        std::string_view first;
+        std::string_view rest;
+        if (SplitPath(self, path, first, rest) != nullptr || (rest.empty() && !lastIsSection))
+            return;
+        self.append(first);
+        self += '\\';
+        if (++depth > kMaxStreamDepth)
+            throw ESectionDepthError(self);
+        if (rest.empty())
+            return;
+        path = rest;
+    }
+}
 
 // Every path operation walks one component per level; a failure names the path as handed to the
 // level where the lookup failed.
 
 TParamSection& TParamSection::GetSection(std::string_view path, bool canCreate) {
     TParamSection* section = this;
+    bool checked = false;
     for (;;) {
         const TPathStep step(*section, path);
         TParamSection* child = section->FindOwnSection(step.First);
         if (!child) {
             if (!canCreate)
                 throw Exception("TParamSection: Cannot get section " + std::string(path));
+            // Every later level is new as well: the depth is checked once, before the first.
+            if (!checked)
+                section->CheckCreatedDepth(path, true);
+            checked = true;
             child = &section->AddSection(std::string(step.First));
         }
         if (step.Rest.empty())
@@ -803,6 +916,7 @@ TParamSection& TParamSection::GetSection(std::string_view path, bool canCreate) 
 
 TParamValue& TParamSection::GetValue(std::string_view path, bool canCreate, TParamValueKind kind) {
     TParamSection* section = this;
+    bool checked = false;
     for (;;) {
         const TPathStep step(*section, path);
         if (step.Rest.empty()) {
@@ -816,6 +930,10 @@ TParamValue& TParamSection::GetValue(std::string_view path, bool canCreate, TPar
         if (!child) {
             if (!canCreate)
                 throw Exception("TParamSection: Cannot get value " + std::string(path));
+            // Every later level is new as well: the depth is checked once, before the first.
+            if (!checked)
+                section->CheckCreatedDepth(path, false);
+            checked = true;
             child = &section->AddSection(std::string(step.First));
         }
         section = child;
@@ -905,13 +1023,16 @@ void TParamSection::LoadFromSection(const TParamSection& source) {
     CheckEmptyForLoad();
     // The copy is built apart and moved in at the end, so copying an ancestor of this section
     // cannot feed on its own output. It is copied level by level with a work list, so depth costs
-    // no stack; its paths are built under this section's path as each child is created.
-    TParamSection copy(FSelfPath);
+    // no stack. It stands at this section's place, so its depths are the ones the copies will have.
+    TParamSection copy(SelfPath());
+    copy.FDepth = FDepth;
     const auto adopt = [&] {
         // The empty lists go to the copy, which frees them.
         FPool.Swap(copy.FPool);
         FValues.swap(copy.FValues);
         FSections.swap(copy.FSections);
+        for (const auto& child : FSections)
+            child->FParent = this;
     };
     try {
         std::vector<std::pair<TParamSection*, const TParamSection*>> pending{{&copy, &source}};
@@ -936,9 +1057,15 @@ void TParamSection::LoadFromSection(const TParamSection& source) {
                 }
                 target->AddValue(duplicate);
             }
-            for (const auto& [name, child] : from->FSections)
-                pending.emplace_back(&target->AddSection(name), child.get());
+            for (const auto& child : from->FSections) {
+                if (target->FDepth >= kMaxStreamDepth)
+                    throw ESectionDepthError(target->SelfPath() + child->FName + '\\');
+                pending.emplace_back(&target->AddSection(child->FName), child.get());
+            }
         }
+    } catch (const ESectionDepthError&) {
+        // Nothing of a copy that could not be loaded again is kept.
+        throw;
     } catch (...) {
         // What was copied so far stays, as with any failed load.
         adopt();
@@ -956,8 +1083,8 @@ int64_t TParamSection::StreamSize() const {
         size += 8; // the two counts
         for (const auto& entry : section->FValues)
             size += 4 + static_cast<int64_t>(entry->Name.size()) + 1 + 4 + entry->Value.DataSize();
-        for (const auto& [name, child] : section->FSections) {
-            size += 4 + static_cast<int64_t>(name.size());
+        for (const auto& child : section->FSections) {
+            size += 4 + static_cast<int64_t>(child->FName.size());
             pending.push_back(child.get());
         }
     }
@@ -987,36 +1114,165 @@ void TParamSection::SaveToStream(TStream& stream) const {
             stack.pop_back();
             continue;
         }
-        const auto& [name, child] = frame.Section->FSections[frame.Next++];
-        writer.WriteText(name);
+        const auto& child = frame.Section->FSections[frame.Next++];
+        writer.WriteText(child->FName);
         TParamStreamIO::WriteRecordHead(writer, *child);
         stack.push_back({child.get(), 0});
     }
     writer.Flush();
 }
 
+void TParamSection::SettleLoadedValues(std::vector<TValueEntry*>& tail) {
+    if (tail.empty())
+        return;
+    // Each entry with its place in the stream: those in FValues came first, in order.
+    struct TArrival {
+        TValueEntry* Entry;
+        size_t Order;
+    };
+    std::vector<TArrival> sorted;
+    std::vector<TArrival> merged;
+    try {
+        sorted.reserve(tail.size());
+        merged.reserve(FValues.size() + tail.size());
+    } catch (...) {
+        for (TValueEntry* entry : tail)
+            FPool.Destroy(entry);
+        tail.clear();
+        throw;
+    }
+    for (TValueEntry* entry : tail)
+        sorted.push_back({entry, FValues.size() + sorted.size()});
+    tail.clear();
+    // A repeated name sorts right after its first arrival.
+    SortArrivals(sorted.begin(), sorted.end(), [](const TArrival& a, const TArrival& b) {
+        const int order = AnsiCompareText(a.Entry->Name, b.Entry->Name);
+        return order != 0 ? order < 0 : a.Order < b.Order;
+    });
+    // The first arrival of a name that was there already: where adding one by one stops.
+    size_t stop = SIZE_MAX;
+    for (size_t j = 1; j < sorted.size(); ++j)
+        if (AnsiCompareText(sorted[j - 1].Entry->Name, sorted[j].Entry->Name) == 0)
+            stop = std::min(stop, sorted[j].Order);
+    size_t i = 0;
+    size_t j = 0;
+    while (i < FValues.size() && j < sorted.size()) {
+        const int order = AnsiCompareText(FValues[i]->Name, sorted[j].Entry->Name);
+        if (order == 0)
+            stop = std::min(stop, sorted[j].Order);
+        if (order <= 0) {
+            merged.push_back({FValues[i], i});
+            ++i;
+        } else {
+            merged.push_back(sorted[j++]);
+        }
+    }
+    for (; i < FValues.size(); ++i)
+        merged.push_back({FValues[i], i});
+    merged.insert(merged.end(), sorted.begin() + static_cast<std::ptrdiff_t>(j), sorted.end());
+    // No more room is needed: the list only keeps its size or shrinks.
+    FValues.clear();
+    for (const TArrival& arrival : merged) {
+        if (arrival.Order < stop)
+            FValues.push_back(arrival.Entry);
+        else
+            FPool.Destroy(arrival.Entry);
+    }
+    if (stop != SIZE_MAX)
+        throw EStringListError(kDuplicateName);
+}
+
+// Adds the subsections of a record as a stream brings them. Names in order, as the writer puts
+// them, are appended; the others are appended too and looked up in an index of their own, and all
+// are sorted in place when the record ends. A repeated name is refused when it comes, as adding
+// one by one does.
+class TParamSection::TSectionLoader {
+public:
+    explicit TSectionLoader(TParamSection& section) : FSection(&section), FSorted(section.FSections.size()) {}
+
+    TParamSection& Section() const { return *FSection; }
+
+    TParamSection& Add(std::string name) {
+        TSectionList& list = FSection->FSections;
+        std::unique_ptr<TParamSection> child = FSection->NewChild(std::move(name));
+        const std::string& childName = child->FName;
+        if (FTail.empty() && (list.empty() || AnsiCompareText(list.back()->FName, childName) < 0)) {
+            list.push_back(std::move(child));
+            FSorted = list.size();
+            return *list.back();
+        }
+        const auto sortedEnd = list.begin() + static_cast<std::ptrdiff_t>(FSorted);
+        const auto it = std::lower_bound(list.begin(), sortedEnd, childName, [](const auto& entry, const auto& key) {
+            return AnsiCompareText(entry->FName, key) < 0;
+        });
+        if ((it != sortedEnd && AnsiCompareText((*it)->FName, childName) == 0) || !FTail.insert(childName).second)
+            throw EStringListError(kDuplicateName);
+        try {
+            list.push_back(std::move(child));
+        } catch (...) {
+            FTail.erase(childName);
+            throw;
+        }
+        return *list.back();
+    }
+
+    // Sorts the subsections that came out of order in among the others.
+    void Settle() {
+        TSectionList& list = FSection->FSections;
+        if (FSorted == list.size())
+            return;
+        const auto less = [](const std::unique_ptr<TParamSection>& a, const std::unique_ptr<TParamSection>& b) {
+            return AnsiCompareText(a->FName, b->FName) < 0;
+        };
+        const auto middle = list.begin() + static_cast<std::ptrdiff_t>(FSorted);
+        SortArrivals(middle, list.end(), less);
+        std::inplace_merge(list.begin(), middle, list.end(), less);
+        FTail.clear();
+        FSorted = list.size();
+    }
+
+private:
+    struct TLess {
+        bool operator()(std::string_view a, std::string_view b) const { return AnsiCompareText(a, b) < 0; }
+    };
+
+    TParamSection* FSection;
+    size_t FSorted; // the first FSorted subsections are in order
+    std::set<std::string_view, TLess> FTail;
+};
+
 void TParamSection::LoadFromStream(TStream& stream) {
     CheckEmptyForLoad();
     TTreeReader reader(stream);
     struct TFrame {
-        TParamSection* Section;
+        TSectionLoader Children;
         int32_t Left; // subsection entries still to read
     };
-    std::vector<TFrame> stack{{this, TParamStreamIO::ReadRecordHead(reader, *this)}};
-    while (!stack.empty()) {
-        TFrame& frame = stack.back();
-        if (frame.Left <= 0) {
-            stack.pop_back();
-            continue;
+    // The record being read and its ancestors.
+    std::vector<TFrame> stack;
+    try {
+        const int32_t sectionCount = TParamStreamIO::ReadRecordHead(reader, *this);
+        stack.push_back({TSectionLoader(*this), sectionCount});
+        while (!stack.empty()) {
+            TFrame& frame = stack.back();
+            if (frame.Left <= 0) {
+                frame.Children.Settle();
+                stack.pop_back();
+                continue;
+            }
+            --frame.Left;
+            if (frame.Children.Section().FDepth >= kMaxStreamDepth)
+                throw EReadError();
+            std::string name;
+            reader.ReadText(name, reader.ReadInt32());
+            TParamSection& child = frame.Children.Add(std::move(name));
+            const int32_t childSections = TParamStreamIO::ReadRecordHead(reader, child);
+            stack.push_back({TSectionLoader(child), childSections});
         }
-        --frame.Left;
-        // The stack holds the record being read and its ancestors: its size is the new child's depth.
-        if (stack.size() > static_cast<size_t>(kMaxStreamDepth))
-            throw EReadError();
-        std::string name;
-        reader.ReadText(name, reader.ReadInt32());
-        TParamSection& child = frame.Section->AddSection(std::move(name));
-        const int32_t sectionCount = TParamStreamIO::ReadRecordHead(reader, child);
-        stack.push_back({&child, sectionCount});
+    } catch (...) {
+        // What was read stays, in order.
+        for (TFrame& frame : stack)
+            frame.Children.Settle();
+        throw;
     }
 }

@@ -111,8 +111,21 @@ private:
     };
 };
 
+// A section would lie deeper below its root than TParamSection::kMaxStreamDepth levels. Raised
+// before anything in the tree changes.
+class ESectionDepthError : public Exception {
+public:
+    // path: the absolute path of the first section that would be too deep.
+    explicit ESectionDepthError(std::string_view path);
+};
+
 class TParamSection {
 public:
+    // Sections nest at most this many levels below the section that roots a tree (one made by the
+    // constructor): a stream nested deeper is not loaded ("Stream read error"), and creating a
+    // deeper section by path or copy raises ESectionDepthError, so every tree can be loaded again.
+    static constexpr int kMaxStreamDepth = 256;
+
     // A root is "\". The path must begin and end with "\" (assertion "Invalid SelfPath").
     explicit TParamSection(std::string selfPath = "\\");
     TParamSection(const TParamSection&) = delete;
@@ -121,7 +134,11 @@ public:
 
     // Frees every value and every subsection; SelfPath stays.
     void Clear();
-    const std::string& SelfPath() const { return FSelfPath; }
+    // Built from the names on the way down from the root: stored in every section, the paths of a
+    // deep chain would take memory with the square of its depth.
+    std::string SelfPath() const;
+    // Levels below the root of its tree: 0 for a root.
+    int Depth() const { return FDepth; }
     // The last component of SelfPath; empty for a root.
     std::string Name() const;
 
@@ -140,10 +157,12 @@ public:
     // the assertions "Empty section or value path", "Invalid absolute path for subsection" and
     // "Empty section or value name".
     //
-    // Exception "TParamSection: Cannot get section <path>" when missing and not created.
+    // Exception "TParamSection: Cannot get section <path>" when missing and not created. Creating
+    // sections deeper than kMaxStreamDepth raises ESectionDepthError before any is created.
     TParamSection& GetSection(std::string_view path, bool canCreate);
     // Exception "TParamSection: Cannot get value <path>" when missing and not created; kind only
-    // matters when the value is created. An existing value is returned whatever its kind.
+    // matters when the value is created. An existing value is returned whatever its kind. Sections
+    // on the way are created as by GetSection.
     TParamValue& GetValue(std::string_view path, bool canCreate, TParamValueKind kind);
     TParamValue& GetValue(std::string_view path) { return GetValue(path, false, TParamValueKind::Boolean); }
     // Never creates, never fails for a missing item.
@@ -158,7 +177,9 @@ public:
     std::string ReadString(std::string_view path, std::string_view defaultValue) const;
 
     // Deep copy of source's contents into this section, which must be empty (assertion "Cannot
-    // load values, some value or section exist!"). Paths are rebuilt under this section.
+    // load values, some value or section exist!"). Paths are rebuilt under this section. A copy
+    // that would nest deeper than kMaxStreamDepth raises ESectionDepthError and leaves this
+    // section empty; after any other error the part copied so far stays.
     void LoadFromSection(const TParamSection& source);
 
     // The stream form: value count, values (name, kind, payload), section count, sections (name,
@@ -167,14 +188,14 @@ public:
     // Reads one section record into this empty section. "Stream read error" when the stream ends
     // early, a length exceeds the bytes left, or sections nest deeper than kMaxStreamDepth;
     // "String list does not allow duplicates" for a repeated name. Entries read before an error stay.
+    // Names in any order load in n log n time.
     void LoadFromStream(TStream& stream);
     // Bytes that SaveToStream writes.
     int64_t StreamSize() const;
 
-    static constexpr int kMaxStreamDepth = 256;
-
 private:
     friend class TParamStreamIO;
+    friend struct TParamListName;
     struct TPathStep;
 
     // A value and its name, side by side in the section's pool.
@@ -228,20 +249,39 @@ private:
     };
 
     using TValueList = std::vector<TValueEntry*>;
-    using TSectionList = std::vector<std::pair<std::string, std::unique_ptr<TParamSection>>>;
+    using TSectionList = std::vector<std::unique_ptr<TParamSection>>;
+    class TSectionLoader;
+
+    // A child of parent, not yet in its list.
+    TParamSection(TParamSection& parent, std::string name);
 
     // Adds an entry made by FPool under its name; EStringListError when present, and the entry is
     // destroyed when it cannot be added. Appends without a search when the name sorts after the
     // last one, as names arrive from streams and copies.
     TParamValue& AddValue(TValueEntry* entry);
     TParamSection& AddSection(std::string name);
+    std::unique_ptr<TParamSection> NewChild(std::string name) {
+        return std::unique_ptr<TParamSection>(new TParamSection(*this, std::move(name)));
+    }
+    // Sorts the values read into FValues after the first one out of order (tail, in stream order)
+    // in among the others. When a name came twice, keeps only what came before its second
+    // arrival and raises EStringListError, as adding one by one would have.
+    void SettleLoadedValues(std::vector<TValueEntry*>& tail);
+    // A creating walk from this section, which lacks the first component of path, would make a
+    // section for each further step (the last one too when lastIsSection): ESectionDepthError when
+    // that goes deeper than kMaxStreamDepth. A malformed step ends the check, as the walk then
+    // fails there itself.
+    void CheckCreatedDepth(std::string_view path, bool lastIsSection) const;
     TParamValue* FindOwnValue(std::string_view name) const;
     TParamSection* FindOwnSection(std::string_view name) const;
     void CheckEmptyForLoad() const;
     // Destroys the values, keeping the sections.
     void ClearValues() noexcept;
 
-    std::string FSelfPath;
+    std::string FTopPath; // SelfPath of a root; empty for a child
+    std::string FName;    // a child's name in its parent's list
+    TParamSection* FParent = nullptr;
+    int FDepth = 0;
     TSectionList FSections;
     TValuePool FPool; // before FValues, which it outlives
     TValueList FValues;

@@ -1,11 +1,13 @@
 #include "ParamStore.h"
 
+#include <algorithm>
 #include <functional>
 #include <string>
 #include <vector>
 
 #include <gtest/gtest.h>
 
+#include "Classes.h"
 #include "SysUtils.h"
 
 namespace {
@@ -330,6 +332,134 @@ TEST(ParamSection, LoadFromAnAncestorTerminates) {
     EXPECT_TRUE(copy.SectionExists("Copy"));
     EXPECT_EQ(copy.GetSection("Copy", false).SelfPath(), "\\Copy\\Copy\\");
     EXPECT_EQ(copy.GetSection("Copy", false).SectionCount(), 0) << "copied as it was before the load";
+}
+
+// count components "n", backslash-separated.
+std::string Chain(int count, const std::string& name = "n") {
+    std::string path;
+    for (int i = 0; i < count; ++i)
+        path += (i ? "\\" : "") + name;
+    return path;
+}
+
+int Height(const TParamSection& section) {
+    int height = 0;
+    for (int i = 0; i < section.SectionCount(); ++i)
+        height = std::max(height, 1 + Height(section.Sections(i)));
+    return height;
+}
+
+void ExpectDepthError(const std::function<void()>& action, const std::string& tooDeep) {
+    try {
+        action();
+        ADD_FAILURE() << "no error";
+    } catch (const ESectionDepthError& e) {
+        EXPECT_EQ(e.Message(), "TParamSection: Sections nested deeper than 256 levels: " + tooDeep);
+    }
+}
+
+TEST(ParamSection, CreationStopsAtTheDepthALoadAccepts) {
+    const int limit = TParamSection::kMaxStreamDepth;
+    const std::string tooDeep = "\\" + Chain(limit + 1) + "\\";
+    const struct {
+        const char* Title;
+        int Existing; // levels of "n" there beforehand
+        std::string Path;
+        bool Value; // the last component names a value
+        int Height; // of the tree afterwards; above the limit for a refusal
+    } cases[] = {
+        {"sections to the limit", 0, Chain(limit), false, limit},
+        {"a trailing backslash adds no level", 0, Chain(limit) + "\\", false, limit},
+        {"a value below the deepest section", 0, Chain(limit) + "\\v", true, limit},
+        {"one section too many", 0, Chain(limit + 1), false, limit + 1},
+        {"a value below one too many", 0, Chain(limit + 1) + "\\v", true, limit + 1},
+        {"far too deep", 0, Chain(100000), false, 100000},
+        {"partly there", 200, Chain(limit + 1), false, limit + 1},
+        {"partly there, to the limit", 200, Chain(limit) + "\\v", true, limit},
+        // The remainder "\\n\\" at the first n is absolute and names n itself: no level of its own.
+        {"an absolute remainder", 0, "n\\\\n\\" + Chain(limit - 1), false, limit},
+        {"an absolute remainder, too deep", 0, "n\\\\n\\" + Chain(limit), false, limit + 1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.Title);
+        TParamSection root;
+        if (c.Existing > 0)
+            root.GetSection(Chain(c.Existing), true);
+        const auto create = [&] {
+            if (c.Value)
+                root.GetValue(c.Path, true, K::Integer);
+            else
+                root.GetSection(c.Path, true);
+        };
+        if (c.Height <= limit) {
+            create();
+            EXPECT_EQ(Height(root), c.Height);
+            EXPECT_EQ(root.GetSection(Chain(c.Height), false).Depth(), c.Height);
+            EXPECT_EQ(root.ValueExists(Chain(c.Height) + "\\v"), c.Value);
+        } else {
+            ExpectDepthError(create, tooDeep);
+            EXPECT_EQ(Height(root), c.Existing) << "nothing created";
+        }
+    }
+}
+
+TEST(ParamSection, DepthCountsFromTheRootOfTheTree) {
+    const int limit = TParamSection::kMaxStreamDepth;
+    TParamSection root;
+    TParamSection& middle = root.GetSection(Chain(100, "m"), true);
+    EXPECT_EQ(middle.Depth(), 100);
+    middle.GetSection(Chain(limit - 100), true);
+    ExpectDepthError([&] { middle.GetValue(Chain(limit - 99) + "\\v", true, K::Integer); },
+                     "\\" + Chain(100, "m") + "\\" + Chain(limit - 99) + "\\");
+    EXPECT_EQ(Height(root), limit);
+
+    // A section made on its own roots its tree, whatever its path says.
+    TParamSection apart("\\A\\B\\");
+    EXPECT_EQ(apart.Depth(), 0);
+    EXPECT_EQ(apart.GetSection(Chain(limit), true).Depth(), limit);
+    EXPECT_THROW(apart.GetSection(Chain(limit + 1), true), ESectionDepthError);
+}
+
+TEST(ParamSection, MalformedPathFailsWhereTheWalkMeetsIt) {
+    const int limit = TParamSection::kMaxStreamDepth;
+    // Within the limit the walk creates what comes before the fault, as it always did.
+    TParamSection root;
+    ExpectAssertion([&] { root.GetSection(Chain(10) + "\\\\" + Chain(limit, "x"), true); },
+                    "Invalid absolute path for subsection");
+    EXPECT_EQ(Height(root), 10);
+    // Beyond it the depth is the first fault.
+    root.Clear();
+    ExpectDepthError([&] { root.GetSection(Chain(limit + 1) + "\\\\x", true); }, "\\" + Chain(limit + 1) + "\\");
+    EXPECT_EQ(root.SectionCount(), 0);
+}
+
+TEST(ParamSection, TreeAtTheLimitLoadsAgain) {
+    const int limit = TParamSection::kMaxStreamDepth;
+    TParamSection root;
+    root.GetValue(Chain(limit) + "\\v", true, K::Integer).SetAsInteger(7);
+    TMemoryStream stream;
+    root.SaveToStream(stream);
+    stream.SetPosition(0);
+    TParamSection loaded;
+    loaded.LoadFromStream(stream);
+    EXPECT_EQ(loaded.ReadInteger(Chain(limit) + "\\v", 0), 7);
+}
+
+TEST(ParamSection, CopyStopsAtTheDepthALoadAccepts) {
+    const int limit = TParamSection::kMaxStreamDepth;
+    TParamSection source;
+    source.GetValue("top", true, K::Integer);
+    source.GetValue(Chain(56) + "\\v", true, K::Integer).SetAsInteger(3);
+    TParamSection root;
+    TParamSection& fits = root.GetSection(Chain(limit - 56, "f"), true);
+    fits.LoadFromSection(source);
+    EXPECT_EQ(fits.ReadInteger(Chain(56) + "\\v", 0), 3);
+    EXPECT_EQ(fits.GetSection(Chain(56), false).SelfPath(), "\\" + Chain(limit - 56, "f") + "\\" + Chain(56) + "\\");
+
+    TParamSection& tooLow = root.GetSection(Chain(limit - 55, "t"), true);
+    ExpectDepthError([&] { tooLow.LoadFromSection(source); }, "\\" + Chain(limit - 55, "t") + "\\" + Chain(56) + "\\");
+    EXPECT_EQ(tooLow.ValueCount() + tooLow.SectionCount(), 0) << "nothing of the copy is kept";
+    EXPECT_EQ(Height(source), 56);
 }
 
 } // namespace

@@ -1,8 +1,10 @@
 #include "ParamStore.h"
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -394,6 +396,147 @@ TEST(ParamStream, DuplicateNamesFail) {
     EXPECT_THROW(Load(root, cases[0].Bytes), EStringListError);
     EXPECT_EQ(root.ValueCount(), 1);
     EXPECT_EQ(root.ReadInteger("x", 0), 1);
+}
+
+// A record of Integer values (value i holds i) and subsections (section i holds the value v = i),
+// with the stream offset at which each entry, or part of one, is complete.
+struct TFlatStream {
+    std::vector<uint8_t> Bytes;
+    std::vector<std::string> Values;
+    std::vector<std::string> Sections;
+    std::vector<size_t> ValueEnds;
+    size_t SectionCountEnd = 0;
+    std::vector<size_t> NameEnds;  // a section's name
+    std::vector<size_t> InnerEnds; // its value v
+    std::vector<size_t> SectionEnds;
+};
+
+TFlatStream Flat(const std::vector<std::string>& values, const std::vector<std::string>& sections) {
+    TFlatStream flat{{}, values, sections};
+    TBytes bytes;
+    bytes.I32(static_cast<int32_t>(values.size()));
+    for (size_t i = 0; i < values.size(); ++i) {
+        bytes.Name(values[i]).U8(1).I32(static_cast<int32_t>(i));
+        flat.ValueEnds.push_back(bytes.Get().size());
+    }
+    bytes.I32(static_cast<int32_t>(sections.size()));
+    flat.SectionCountEnd = bytes.Get().size();
+    for (size_t i = 0; i < sections.size(); ++i) {
+        bytes.Name(sections[i]);
+        flat.NameEnds.push_back(bytes.Get().size());
+        bytes.I32(1).Name("v").U8(1).I32(static_cast<int32_t>(i));
+        flat.InnerEnds.push_back(bytes.Get().size());
+        bytes.I32(0);
+        flat.SectionEnds.push_back(bytes.Get().size());
+    }
+    flat.Bytes = bytes.Get();
+    return flat;
+}
+
+struct TOutcome {
+    std::vector<uint8_t> Tree; // of what was read
+    std::string Error;         // empty when the load succeeded
+};
+
+// Reading the first length bytes entry by entry into sorted lists, adding each entry as it comes:
+// the end of the bytes or a name already there stops it.
+TOutcome AddOneByOne(const TFlatStream& flat, size_t length) {
+    TParamSection root;
+    const auto stop = [&](const char* error) { return TOutcome{Save(root), error}; };
+    const char* const duplicate = "String list does not allow duplicates";
+    if (length < 4)
+        return stop(kReadError);
+    for (size_t i = 0; i < flat.Values.size(); ++i) {
+        if (length < flat.ValueEnds[i])
+            return stop(kReadError);
+        if (root.ValueExists(flat.Values[i]))
+            return stop(duplicate);
+        root.GetValue(flat.Values[i], true, K::Integer).SetAsInteger(static_cast<int32_t>(i));
+    }
+    if (length < flat.SectionCountEnd)
+        return stop(kReadError);
+    for (size_t i = 0; i < flat.Sections.size(); ++i) {
+        if (length < flat.NameEnds[i])
+            return stop(kReadError);
+        if (root.SectionExists(flat.Sections[i]))
+            return stop(duplicate);
+        TParamSection& child = root.GetSection(flat.Sections[i], true);
+        if (length < flat.InnerEnds[i])
+            return stop(kReadError);
+        child.GetValue("v", true, K::Integer).SetAsInteger(static_cast<int32_t>(i));
+        if (length < flat.SectionEnds[i])
+            return stop(kReadError);
+    }
+    return stop("");
+}
+
+TOutcome LoadOutcome(int64_t (*load)(TParamSection&, const std::vector<uint8_t>&), const std::vector<uint8_t>& bytes) {
+    TParamSection root;
+    std::string error;
+    try {
+        load(root, bytes);
+    } catch (const Exception& e) {
+        error = e.Message();
+    }
+    return {Save(root), error};
+}
+
+// Names arrive in any order; duplicates (letter case aside) are likely.
+std::vector<std::string> Arrivals(std::mt19937& random, size_t count) {
+    static const char* const pool[] = {"a",
+                                       "A",
+                                       "b",
+                                       "ab",
+                                       "AB",
+                                       "c",
+                                       "Script1",
+                                       "script1",
+                                       "Script10",
+                                       "z",
+                                       "\xC6\xF3\xEA" /* Жук */,
+                                       "\xE6\xF3\xEA" /* жук */,
+                                       "_",
+                                       "1"};
+    std::vector<std::string> names;
+    for (size_t i = 0; i < count; ++i)
+        names.push_back(random() % 3 ? "n" + std::to_string(random() % 1000) : pool[random() % std::size(pool)]);
+    switch (random() % 4) {
+    case 0:
+        std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return AnsiCompareText(a, b) < 0; });
+        break;
+    case 1:
+        std::sort(names.begin(), names.end(), [](const auto& a, const auto& b) { return AnsiCompareText(a, b) > 0; });
+        break;
+    case 2: // ascending, then descending
+        std::sort(names.begin(), names.begin() + static_cast<std::ptrdiff_t>(count / 2),
+                  [](const auto& a, const auto& b) { return AnsiCompareText(a, b) < 0; });
+        std::sort(names.begin() + static_cast<std::ptrdiff_t>(count / 2), names.end(),
+                  [](const auto& a, const auto& b) { return AnsiCompareText(a, b) > 0; });
+        break;
+    default:
+        break;
+    }
+    return names;
+}
+
+TEST(ParamStream, AnyArrivalOrderLoadsAsAddingOneByOne) {
+    std::mt19937 random(11);
+    for (int round = 0; round < 150; ++round) {
+        const TFlatStream flat = Flat(Arrivals(random, random() % 24), Arrivals(random, random() % 12));
+        for (size_t length = 0; length <= flat.Bytes.size(); ++length) {
+            const TOutcome expected = AddOneByOne(flat, length);
+            const std::vector<uint8_t> bytes(flat.Bytes.begin(),
+                                             flat.Bytes.begin() + static_cast<std::ptrdiff_t>(length));
+            for (const auto load : {Load, LoadThrough}) {
+                const TOutcome outcome = LoadOutcome(load, bytes);
+                if (outcome.Error != expected.Error || outcome.Tree != expected.Tree) {
+                    ADD_FAILURE() << "round " << round << ", " << length << " of " << flat.Bytes.size()
+                                  << " bytes: error \"" << outcome.Error << "\", expected \"" << expected.Error << "\"";
+                    return;
+                }
+            }
+        }
+    }
 }
 
 TEST(ParamStream, LoadNeedsAnEmptySection) {
