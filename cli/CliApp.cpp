@@ -63,7 +63,8 @@ int RunCli(const std::vector<std::string>& args, TCliEnvironment& env) {
 
     std::string file;
     bool passwordStdin = false;
-    app.add_option("--file", file, "Файл настроек; по умолчанию \"krsettings.dat\" рядом с программой");
+    CLI::Option* fileOption =
+        app.add_option("--file", file, "Файл настроек; по умолчанию \"krsettings.dat\" рядом с программой");
     app.add_flag("--password-stdin", passwordStdin,
                  "Пароль из первой строки стандартного ввода (для сценариев); иначе он запрашивается на "
                  "терминале без отображения. В командной строке пароль не передаётся.");
@@ -73,8 +74,10 @@ int RunCli(const std::vector<std::string>& args, TCliEnvironment& env) {
     show->add_flag("--json", showJson, "Вывести в JSON");
 
     std::string path;
-    CLI::App* get = app.add_subcommand("get", "Текст одного значения, одной строкой");
+    bool getJson = false;
+    CLI::App* get = app.add_subcommand("get", "Текст одного значения; --json: значение в JSON одной строкой");
     get->add_option("PATH", path, "Путь значения, имена через \"\\\"")->required();
+    get->add_flag("--json", getJson, "Вывести значение в JSON, как в export");
 
     std::string text;
     std::string kindText;
@@ -121,6 +124,9 @@ int RunCli(const std::vector<std::string>& args, TCliEnvironment& env) {
     }
 
     try {
+        // An unset variable in a script must not quietly mean the installation beside the tool.
+        if (fileOption->count() > 0 && file.empty())
+            throw ECliError(ExitUsage, "Пустое имя файла в --file");
         if (*codec) {
             if (*compress)
                 CodecCompress(env.In, env.Out);
@@ -143,7 +149,7 @@ int RunCli(const std::vector<std::string>& args, TCliEnvironment& env) {
         if (*show)
             ShowCommand(session, showJson);
         else if (*get)
-            GetCommand(session, path);
+            GetCommand(session, path, getJson);
         else if (*set)
             SetCommand(session, path, text, kind);
         else if (*remove)

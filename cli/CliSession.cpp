@@ -1,8 +1,9 @@
 #include "CliSession.h"
 
-#include <filesystem>
+#include <algorithm>
 #include <istream>
 #include <new>
+#include <optional>
 
 #include "AnsiStrings.h"
 #include "Classes.h"
@@ -17,28 +18,68 @@ std::string Quoted(const std::string& text) {
     return "\"" + text + "\"";
 }
 
+bool SameValue(const TParamValue* a, const TParamValue* b) {
+    if (!a || !b)
+        return a == b;
+    return a->Kind() == b->Kind() && a->DataWord() == b->DataWord() && a->DataSize() == b->DataSize() &&
+           std::equal(a->DataBlock(), a->DataBlock() + a->DataSize(), b->DataBlock());
+}
+
 } // namespace
+
+// A settings file is a few kilobytes; this bounds what a pipe passed in its place may take.
+constexpr int64_t kMaxPipedSettings = 256 << 20;
 
 std::unique_ptr<TParamSection> TCliSession::Load() {
     // Only a path where nothing exists is "not found"; a folder there gets the system's own reason.
-    std::error_code error;
-    if (!std::filesystem::exists(FileName(), error))
+    if (FileKindOf(FileName()) == TFileKind::Missing)
         throw ECliError(ExitBadSettingsFile, "Файл настроек не найден: " + Quoted(FileName()));
     try {
         return LoadSettingsFile(FileName(), TKestrelSettingsHelper::Seed);
     } catch (const EFOpenError& e) {
         throw ECliError(ExitBadSettingsFile, "Не удалось открыть файл настроек: " + e.Message());
     } catch (const Exception& e) {
-        throw ECliError(ExitBadSettingsFile, "Испорчен файл настроек " + Quoted(FileName()) + ": " + e.Message());
+        Damaged(e.Message());
     } catch (const std::bad_alloc&) {
-        throw ECliError(ExitBadSettingsFile, "Испорчен файл настроек " + Quoted(FileName()) + ": Out of memory");
+        Damaged("Out of memory");
     }
+}
+
+std::unique_ptr<TParamSection> TCliSession::LoadForReading() {
+    if (FileKindOf(FileName()) != TFileKind::Other)
+        return Load();
+    TMemoryStream content;
+    try {
+        content.Assign(ReadWholeFile(FileName(), kMaxPipedSettings));
+    } catch (const EFOpenError& e) {
+        throw ECliError(ExitBadSettingsFile, "Не удалось открыть файл настроек: " + e.Message());
+    } catch (const EStreamError& e) {
+        throw ECliError(ExitBadSettingsFile,
+                        "Не удалось прочитать файл настроек " + Quoted(FileName()) + ": " + e.Message());
+    }
+    try {
+        return LoadSettingsStream(content, TKestrelSettingsHelper::Seed);
+    } catch (const Exception& e) {
+        Damaged(e.Message());
+    } catch (const std::bad_alloc&) {
+        Damaged("Out of memory");
+    }
+}
+
+void TCliSession::Damaged(const std::string& reason) {
+    throw ECliError(ExitBadSettingsFile, "Испорчен файл настроек " + Quoted(FileName()) + ": " + reason);
 }
 
 void TCliSession::Unlock(const TParamSection& tree) {
     const TParamValue* record = tree.FindValue(PasswordValuePath);
-    if (!record)
+    if (!record) {
+        if (FOptions.PasswordStdin) {
+            std::string unused;
+            std::getline(In(), unused);
+            WipeText(unused);
+        }
         return;
+    }
     // The editor would take such a record and then refuse every password; saying so is kinder.
     if (record->Kind() != TParamValueKind::Binary || record->DataSize() < static_cast<int32_t>(PasswordRecordSize))
         throw ECliError(ExitBadSettingsFile,
@@ -67,14 +108,45 @@ void TCliSession::Unlock(const TParamSection& tree) {
 }
 
 std::unique_ptr<TParamSection> TCliSession::Open() {
-    std::unique_ptr<TParamSection> tree = Load();
+    std::unique_ptr<TParamSection> tree = LoadForReading();
     Unlock(*tree);
     return tree;
 }
 
-void TCliSession::Save(const TParamSection& tree) {
+void TCliSession::Change(const std::function<void(std::unique_ptr<TParamSection>& tree)>& change,
+                         const std::function<void()>& prepare) {
+    // A pipe or device cannot be replaced; refusing it before reading also keeps a pipe without a
+    // writer from holding the command forever.
+    if (FileKindOf(FileName()) == TFileKind::Other)
+        throw ECliError(ExitBadSettingsFile, "Не удалось открыть файл настроек: Cannot open file \"" +
+                                                 ExpandFileName(FileName()) + "\". Not a regular file");
+    const std::unique_ptr<TParamSection> checked = Load();
+    Unlock(*checked);
+    if (prepare)
+        prepare();
+
+    std::optional<TSettingsFileChange> file;
     try {
-        SaveSettingsFile(FileName(), tree, TKestrelSettingsHelper::Seed);
+        file.emplace(FileName());
+    } catch (const Exception& e) {
+        throw ECliError(ExitFailure, "Не удалось сохранить файл настроек: " + e.Message());
+    }
+    std::unique_ptr<TParamSection> tree;
+    try {
+        tree = file->Load(TKestrelSettingsHelper::Seed);
+    } catch (const Exception& e) {
+        Damaged(e.Message());
+    } catch (const std::bad_alloc&) {
+        Damaged("Out of memory");
+    }
+    // Another program may have saved since the check; its values are kept, but a new password
+    // would have to be asked for again.
+    if (!SameValue(checked->FindValue(PasswordValuePath), tree->FindValue(PasswordValuePath)))
+        throw ECliError(ExitFailure, "Пароль файла настроек " + Quoted(FileName()) +
+                                         " изменила другая программа; повторите команду");
+    change(tree);
+    try {
+        file->Save(*tree, TKestrelSettingsHelper::Seed);
     } catch (const Exception& e) {
         throw ECliError(ExitFailure, "Не удалось сохранить файл настроек: " + e.Message());
     }

@@ -2,6 +2,7 @@
 // errors that end a run with a given exit status.
 #pragma once
 
+#include <functional>
 #include <iosfwd>
 #include <memory>
 #include <string>
@@ -35,15 +36,24 @@ public:
     const std::string& FileName() const { return FOptions.FileName; }
     bool PasswordStdin() const { return FOptions.PasswordStdin; }
 
-    // Reads the settings file; exit status 2 when it is missing, cannot be opened or is damaged.
+    // Reads the settings file; exit status 2 when it is missing, cannot be opened or is damaged. A
+    // pipe or device is read once into memory, so that a file a script passes as <(...) can be shown.
     std::unique_ptr<TParamSection> Load();
     // Asks for the password and checks it when the tree holds a password record; a tree without
-    // one is open to all. Exit status 1 for a wrong password, 2 for a damaged record.
+    // one is open to all. Exit status 1 for a wrong password, 2 for a damaged record. With
+    // --password-stdin the first line is the password line whether or not the file needs it, so
+    // that what follows it (the JSON of import) never depends on the file.
     void Unlock(const TParamSection& tree);
     // Load and Unlock.
     std::unique_ptr<TParamSection> Open();
-    // Writes the tree with the container's safe save: the old file stays intact on any failure.
-    void Save(const TParamSection& tree);
+    // Opens the file with its password, then loads it again and lets change alter the tree (or put
+    // another in its place) and saves it, holding the file meanwhile so that no other save comes
+    // between: changes of several tools at once are all kept. Only a regular file can be changed.
+    // Exit status 1 when the file cannot be held or written, or when another program changed its
+    // password after it was checked. Whatever is still to be asked or read goes in prepare, which
+    // runs after the password check and before the file is held, so nobody waits on a typist.
+    void Change(const std::function<void(std::unique_ptr<TParamSection>& tree)>& change,
+                const std::function<void()>& prepare = nullptr);
     // Writes a new file; fails when one exists already, also one that another process made meanwhile.
     void Create(const TParamSection& tree);
 
@@ -56,6 +66,10 @@ public:
     std::string AskNewPassword();
 
 private:
+    // Read without a save in mind: any readable input will do.
+    std::unique_ptr<TParamSection> LoadForReading();
+    [[noreturn]] void Damaged(const std::string& reason);
+
     TCliEnvironment& FEnv;
     TCliOptions FOptions;
 };

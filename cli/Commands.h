@@ -11,8 +11,9 @@
 
 // The whole tree as an indented listing or as JSON.
 void ShowCommand(TCliSession& session, bool json);
-// One value's text on one line.
-void GetCommand(TCliSession& session, const std::string& path);
+// One value's text and a line end, in a form that set takes back to the same value; with json the
+// value's JSON object (as export writes it) on one line, which shows any text unambiguously.
+void GetCommand(TCliSession& session, const std::string& path, bool json);
 // Sets the value's text; kind is used when the value has to be created (String when not given).
 void SetCommand(TCliSession& session, const std::string& path, const std::string& text,
                 std::optional<TParamValueKind> kind);

@@ -1,14 +1,21 @@
 #include <ostream>
 
-#include "AnsiStrings.h"
 #include "Commands.h"
+#include "JsonTree.h"
 #include "ValuePath.h"
+#include "ValueText.h"
 
-void GetCommand(TCliSession& session, const std::string& path) {
+void GetCommand(TCliSession& session, const std::string& path, bool json) {
     const std::string ansiPath = ValuePathToAnsi(path);
     const std::unique_ptr<TParamSection> tree = session.Open();
     const TParamValue* value = tree->FindValue(ansiPath);
     if (!value)
         throw ECliError(ExitFailure, "Значение не найдено: \"" + path + "\"");
-    session.Out() << AnsiToUtf8(value->GetAsString()) << "\n";
+    if (json) {
+        TJson object = ValueToJson("", *value);
+        object.erase("name");
+        session.Out() << object.dump() << "\n";
+        return;
+    }
+    session.Out() << ValueTextExact(*value) << "\n";
 }

@@ -29,24 +29,26 @@ std::string ReadJsonText(TCliSession& session, const std::string& inFile) {
 } // namespace
 
 void ImportCommand(TCliSession& session, const std::string& inFile) {
-    const std::unique_ptr<TParamSection> current = session.Open();
-    // With --password-stdin and "-" the password line comes first, then the JSON.
-    const std::string text = ReadJsonText(session, inFile);
-
     std::unique_ptr<TParamSection> imported;
-    try {
-        imported = JsonTextToTree(text);
-    } catch (const EJsonTreeError& e) {
-        throw ECliError(ExitFailure, e.Message());
-    }
-
-    // The password stays the file's own: the JSON's record, if any, gives way to it, and a file
-    // without a password stays without one. Only passwd changes the password.
-    if (imported->ValueExists(PasswordValuePath))
-        imported->DestroyValue(PasswordValuePath);
-    if (const TParamValue* record = current->FindValue(PasswordValuePath))
-        imported->GetValue(PasswordValuePath, true, TParamValueKind::Binary)
-            .SetBinary(record->DataBlock(), record->DataSize());
-
-    session.Save(*imported);
+    // With --password-stdin and "-" the password line comes first, then the JSON.
+    const auto read = [&] {
+        const std::string text = ReadJsonText(session, inFile);
+        try {
+            imported = JsonTextToTree(text);
+        } catch (const EJsonTreeError& e) {
+            throw ECliError(ExitFailure, e.Message());
+        }
+    };
+    session.Change(
+        [&](std::unique_ptr<TParamSection>& tree) {
+            // The password stays the file's own: the JSON's record, if any, gives way to it, and a
+            // file without a password stays without one. Only passwd changes the password.
+            if (imported->ValueExists(PasswordValuePath))
+                imported->DestroyValue(PasswordValuePath);
+            if (const TParamValue* record = tree->FindValue(PasswordValuePath))
+                imported->GetValue(PasswordValuePath, true, TParamValueKind::Binary)
+                    .SetBinary(record->DataBlock(), record->DataSize());
+            tree = std::move(imported);
+        },
+        read);
 }

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <initializer_list>
 #include <limits>
 #include <set>
@@ -45,6 +46,23 @@ TJson FloatToJson(double number) {
     return number;
 }
 
+uint64_t DoubleBits(double number) {
+    uint64_t bits = 0;
+    std::memcpy(&bits, &number, sizeof bits);
+    return bits;
+}
+
+const uint64_t kQuietNaNBits = DoubleBits(std::numeric_limits<double>::quiet_NaN());
+
+std::string BitsText(uint64_t bits) {
+    uint8_t bytes[8];
+    for (int i = 0; i < 8; ++i)
+        bytes[i] = static_cast<uint8_t>(bits >> (56 - 8 * i));
+    return HexText(bytes, 8);
+}
+
+} // namespace
+
 TJson ValueToJson(const std::string& name, const TParamValue& value) {
     TJson json = TJson::object();
     json["name"] = AnsiToUtf8(name);
@@ -58,13 +76,19 @@ TJson ValueToJson(const std::string& name, const TParamValue& value) {
     switch (value.Kind()) {
     case TParamValueKind::Boolean:
         data = value.GetAsBoolean();
+        if (value.DataWord() != 0 && value.DataWord() != -1)
+            json["word"] = value.DataWord();
         break;
     case TParamValueKind::Integer:
         data = value.DataWord();
         break;
-    case TParamValueKind::Float:
-        data = FloatToJson(value.GetFloat());
+    case TParamValueKind::Float: {
+        const double number = value.GetFloat();
+        data = FloatToJson(number);
+        if (std::isnan(number) && DoubleBits(number) != kQuietNaNBits)
+            json["bits"] = BitsText(DoubleBits(number));
         break;
+    }
     case TParamValueKind::String:
         data = AnsiToUtf8(
             std::string_view(reinterpret_cast<const char*>(value.DataBlock()), static_cast<size_t>(value.DataSize())));
@@ -81,6 +105,8 @@ TJson ValueToJson(const std::string& name, const TParamValue& value) {
     }
     return json;
 }
+
+namespace {
 
 TJson SectionToJson(const TParamSection& section, const std::string* name) {
     TJson json = TJson::object();
@@ -144,7 +170,7 @@ private:
     void ReadValue(const TJson& json, const std::string& pointer, std::set<std::string, TAnsiLess>& names) {
         if (!json.is_object())
             Fail(pointer, "ожидается объект значения");
-        CheckKeys(json, pointer, {"name", "kind", "value"});
+        CheckKeys(json, pointer, {"name", "kind", "value"}, {"word", "bits"});
         const std::string name = ReadName(json, pointer, names);
         const TJson& kindJson = json.at("kind");
         const TJson& data = json.at("value");
@@ -155,8 +181,13 @@ private:
             if (!TryParamValueKindFromName(kindJson.get_ref<const std::string&>(), kind))
                 Fail(pointer + "/kind", "неизвестный вид значения " + kindJson.dump() +
                                             " (Boolean, Integer, Float, String, Binary, Int64 или код больше 5)");
+            if (kind != TParamValueKind::Boolean && json.contains("word"))
+                Fail(pointer, "лишний ключ \"word\": он бывает только у вида Boolean");
+            if (kind != TParamValueKind::Float && json.contains("bits"))
+                Fail(pointer, "лишний ключ \"bits\": он бывает только у вида Float");
         } else if (kindJson.is_number_integer() && !IsNegative(kindJson) && kindJson.get<uint64_t>() > 5 &&
                    kindJson.get<uint64_t>() <= 255) {
+            CheckKeys(json, pointer, {"name", "kind", "value"});
             // A foreign kind: only its 32-bit word is kept, exactly as the stream holds it.
             const int64_t word = IntegerIn(data, valuePointer, std::numeric_limits<int32_t>::min(),
                                            std::numeric_limits<uint32_t>::max(), "32-битное слово");
@@ -172,11 +203,28 @@ private:
 
         TParamValue value(kind);
         switch (kind) {
-        case TParamValueKind::Boolean:
+        case TParamValueKind::Boolean: {
             if (!data.is_boolean())
                 Fail(valuePointer, "ожидается true или false");
-            value.SetAsBoolean(data.get<bool>());
-            break;
+            const auto word = json.find("word");
+            if (word == json.end()) {
+                value.SetAsBoolean(data.get<bool>());
+                break;
+            }
+            // The stored word as it was: the stream form is written here, as the value has no
+            // setter for a word other than the editor's own.
+            const int32_t stored =
+                static_cast<int32_t>(IntegerIn(*word, pointer + "/word", std::numeric_limits<int32_t>::min(),
+                                               std::numeric_limits<int32_t>::max(), "целое число"));
+            if ((stored != 0) != data.get<bool>())
+                Fail(pointer + "/word",
+                     "слово " + std::to_string(stored) + " не согласуется со значением " + data.dump());
+            WriteName(name);
+            const uint8_t code = static_cast<uint8_t>(kind);
+            FOut.WriteBuffer(&code, 1);
+            WriteInt32(stored);
+            return;
+        }
         case TParamValueKind::Integer:
             value.SetAsInteger(static_cast<int32_t>(IntegerIn(data, valuePointer, std::numeric_limits<int32_t>::min(),
                                                               std::numeric_limits<int32_t>::max(), "целое число")));
@@ -185,9 +233,34 @@ private:
             value.SetInt64(IntegerIn(data, valuePointer, std::numeric_limits<int64_t>::min(),
                                      static_cast<uint64_t>(std::numeric_limits<int64_t>::max()), "целое число"));
             break;
-        case TParamValueKind::Float:
-            value.SetFloat(ReadFloat(data, valuePointer));
-            break;
+        case TParamValueKind::Float: {
+            const double number = ReadFloat(data, valuePointer);
+            const auto bits = json.find("bits");
+            if (bits == json.end()) {
+                value.SetFloat(number);
+                break;
+            }
+            if (!std::isnan(number))
+                Fail(pointer + "/bits", "биты задаются только для значения \"NaN\"");
+            const std::vector<uint8_t> bytes = ReadHex(*bits, pointer + "/bits");
+            uint64_t pattern = 0;
+            for (uint8_t byte : bytes)
+                pattern = pattern << 8 | byte;
+            double stored = 0;
+            std::memcpy(&stored, &pattern, sizeof stored);
+            if (bytes.size() != 8 || !std::isnan(stored))
+                Fail(pointer + "/bits", "ожидаются 16 шестнадцатеричных цифр числа NaN");
+            // Written as bytes: a NaN passed around as a double may lose its payload on some CPUs.
+            WriteName(name);
+            const uint8_t code = static_cast<uint8_t>(kind);
+            FOut.WriteBuffer(&code, 1);
+            WriteInt32(8);
+            uint8_t little[8];
+            for (int i = 0; i < 8; ++i)
+                little[i] = static_cast<uint8_t>(pattern >> (8 * i));
+            FOut.WriteBuffer(little, 8);
+            return;
+        }
         case TParamValueKind::String:
             if (!data.is_string())
                 Fail(valuePointer, "ожидается текст");
@@ -279,12 +352,16 @@ private:
         return name;
     }
 
-    static void CheckKeys(const TJson& object, const std::string& pointer, std::initializer_list<const char*> keys) {
+    // Every key of keys is required; those of optional are allowed besides them.
+    static void CheckKeys(const TJson& object, const std::string& pointer, std::initializer_list<const char*> keys,
+                          std::initializer_list<const char*> optional = {}) {
         for (const char* key : keys)
             if (!object.contains(key))
                 Fail(pointer, std::string("нет ключа \"") + key + "\"");
         for (const auto& [key, item] : object.items()) {
             bool known = false;
+            for (const char* allowed : optional)
+                known = known || key == allowed;
             for (const char* expected : keys)
                 known = known || key == expected;
             if (!known)

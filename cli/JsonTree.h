@@ -6,6 +6,11 @@
 // reads back to the same double (non-finite ones as "NaN", "Infinity", "-Infinity"), String UTF-8
 // text, Binary upper-case hexadecimal text; a kind code above 5 is written as its number, with the
 // value's 32-bit word as an unsigned number.
+//
+// What plain JSON cannot say is added so that export and import keep every value bit for bit: a
+// Boolean stored with a word other than 0 or -1 (the editor's false and true) carries it as
+// "word"; a NaN other than the usual quiet one carries its 64 bits as "bits" (16 hexadecimal
+// digits).
 #pragma once
 
 #include <memory>
@@ -20,6 +25,8 @@
 using TJson = nlohmann::ordered_json;
 
 TJson TreeToJson(const TParamSection& root);
+// One value's object.
+TJson ValueToJson(const std::string& name, const TParamValue& value);
 // Indented by one space per level, with a final line end.
 std::string TreeToJsonText(const TParamSection& root);
 

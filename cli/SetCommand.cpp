@@ -78,14 +78,13 @@ void SetCommand(TCliSession& session, const std::string& path, const std::string
         throw ECliError(ExitFailure, "Неверное значение для \"" + path + "\": " + AnsiCheckMessage(check));
     const std::string ansiText = Utf8ToAnsi(text);
 
-    const std::unique_ptr<TParamSection> tree = session.Open();
-    const TParamValue* existing = tree->FindValue(ansiPath);
-    const TParamValueKind effective = existing ? existing->Kind() : kind.value_or(TParamValueKind::String);
-    if (existing && kind && *kind != existing->Kind())
-        session.Err() << "Значение \"" << path << "\" уже есть и имеет вид " << ParamValueKindName(existing->Kind())
-                      << "; --kind действует только при создании значения\n";
-    CheckText(ansiText, effective, text);
-
-    tree->GetValue(ansiPath, true, effective).SetAsString(ansiText);
-    session.Save(*tree);
+    session.Change([&](std::unique_ptr<TParamSection>& tree) {
+        const TParamValue* existing = tree->FindValue(ansiPath);
+        const TParamValueKind effective = existing ? existing->Kind() : kind.value_or(TParamValueKind::String);
+        if (existing && kind && *kind != existing->Kind())
+            session.Err() << "Значение \"" << path << "\" уже есть и имеет вид " << ParamValueKindName(existing->Kind())
+                          << "; --kind действует только при создании значения\n";
+        CheckText(ansiText, effective, text);
+        tree->GetValue(ansiPath, true, effective).SetAsString(ansiText);
+    });
 }

@@ -4,6 +4,7 @@
 #include "AnsiStrings.h"
 #include "Commands.h"
 #include "JsonTree.h"
+#include "ValueText.h"
 
 namespace {
 
@@ -71,7 +72,7 @@ std::string ValueText(const TParamValue& value) {
     case TParamValueKind::Float:
     case TParamValueKind::Binary:
     case TParamValueKind::Int64:
-        return AnsiToUtf8(value.GetAsString());
+        return ValueTextExact(value);
     }
     return std::to_string(static_cast<uint32_t>(value.DataWord()));
 }

@@ -64,6 +64,16 @@ void SaveSettingsFile(const std::string& fileName, const TParamSection& root, in
     });
 }
 
+std::unique_ptr<TParamSection> TSettingsFileChange::Load(int32_t seed) {
+    return LoadSettingsStream(FFile.Content(), seed);
+}
+
+void TSettingsFileChange::Save(const TParamSection& root, int32_t seed) {
+    TMemoryStream body;
+    SaveSettingsStream(root, body, seed);
+    FFile.Replace([&](TStream& file) { file.WriteBuffer(body.Memory(), body.GetSize()); });
+}
+
 void CreateSettingsFile(const std::string& fileName, const TParamSection& root, int32_t seed) {
     TMemoryStream body;
     SaveSettingsStream(root, body, seed);

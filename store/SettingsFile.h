@@ -60,6 +60,22 @@ using TStreamFilter = std::function<std::unique_ptr<TStream>(TStream&)>;
 void SaveSettingsFile(const std::string& fileName, const TParamSection& root, int32_t seed,
                       const TStreamFilter& filter = nullptr);
 
+// A settings file held for a change: loaded, changed and saved as one step that no other save of
+// the file can come between, so that two programs changing different values both keep theirs.
+// Raises EFCreateError when the file cannot be held (missing, read-only, busy, not a regular file).
+class TSettingsFileChange {
+public:
+    explicit TSettingsFileChange(const std::string& fileName) : FFile(fileName) {}
+
+    // The file as it is now; stream or list errors for damaged content, as LoadSettingsFile.
+    std::unique_ptr<TParamSection> Load(int32_t seed);
+    // As SaveSettingsFile; the file stays held until the object is destroyed.
+    void Save(const TParamSection& root, int32_t seed);
+
+private:
+    TExclusiveFile FFile;
+};
+
 // Creates a new settings file; refuses, with "Cannot create file ... File exists", when a file of
 // that name exists already or appears meanwhile.
 void CreateSettingsFile(const std::string& fileName, const TParamSection& root, int32_t seed);

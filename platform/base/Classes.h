@@ -1,8 +1,10 @@
 // Byte streams: the abstract stream, a growable memory stream and a file stream with sharing modes.
 #pragma once
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -90,15 +92,59 @@ bool FileExists(const std::string& fileName);
 std::string ExtractFilePath(const std::string& fileName);
 std::string ExtractFileName(const std::string& fileName);
 
+// How long opening or replacing a file waits for another program that holds it. Saves and loads
+// take milliseconds, so 2 s is a generous grace period; tests shorten it.
+std::chrono::milliseconds FileLockWait();
+void SetFileLockWait(std::chrono::milliseconds wait);
+
 // Replaces fileName with what write produces, never leaving a partial file: the bytes go to a
-// temporary file in the same folder, which is synced and then renamed over the old file. The old
-// file is locked against other writers and readers meanwhile. On any failure the old file is
-// intact, the temporary file removed and the error passed on; a failure to create or lock raises
-// EFCreateError for fileName.
+// temporary file in the same folder, which is synced and then renamed over the old file, keeping
+// its permissions and, where allowed, its owner. A symbolic link stays and the file it names gets
+// the new content. The old file is locked against other writers and readers meanwhile. On any
+// failure the old file is intact, the temporary file removed and the error passed on; a failure
+// to create or lock raises EFCreateError for fileName. Only a regular file (or none) is replaced:
+// anything else is refused with EFCreateError "... Not a regular file".
 enum class TReplaceMode {
     Replace,   // the old file, if any, is replaced
     CreateNew, // only a file that does not exist yet is created; EFCreateError "... File exists" otherwise
+    // As Replace for a regular file or none; a device, pipe, terminal or a descriptor of the
+    // process (/dev/stdout) is written into directly, as any program writing output would.
+    ReplaceOrWriteInto,
 };
 
 void ReplaceFileSafely(const std::string& fileName, const std::function<void(TStream&)>& write,
                        TReplaceMode mode = TReplaceMode::Replace);
+
+// An existing regular file held for a change: locked against every other reader and writer of
+// this layer, and checked after locking to still be the file its name shows (a save that finished
+// while we waited replaced the one we locked). Read its content, then Replace it: the lock lasts
+// until the object is destroyed, so that load, change and save are one step for everyone else.
+// Raises EFCreateError when the file cannot be had, with the reason.
+class TExclusiveFile {
+public:
+    explicit TExclusiveFile(const std::string& fileName);
+    ~TExclusiveFile();
+    TExclusiveFile(const TExclusiveFile&) = delete;
+    TExclusiveFile& operator=(const TExclusiveFile&) = delete;
+
+    // The content as it is now, read from the start.
+    TStream& Content();
+    // Safely replaces the file, as ReplaceFileSafely does; once only.
+    void Replace(const std::function<void(TStream&)>& write);
+    const std::string& FileName() const { return FFileName; }
+
+private:
+    class TContent;
+
+    std::string FFileName; // as given, for messages
+    std::string FTarget;   // symbolic links resolved: the file that is replaced
+    std::unique_ptr<TContent> FContent;
+};
+
+// What a path names, symbolic links followed.
+enum class TFileKind { Missing, Regular, Directory, Other };
+TFileKind FileKindOf(const std::string& fileName);
+
+// The whole content of any readable file, pipe or device, read once; EFOpenError when it cannot be
+// opened or holds more than maxBytes, EReadError when reading fails.
+std::vector<uint8_t> ReadWholeFile(const std::string& fileName, int64_t maxBytes);

@@ -1,7 +1,9 @@
 // The settings commands in-process: show, get, set, delete, passwd, init and the password gate.
 #include <gtest/gtest.h>
 
+#include <cstring>
 #include <filesystem>
+#include <limits>
 
 #include "AnsiStrings.h"
 #include "CliTestSupport.h"
@@ -87,6 +89,36 @@ TEST(CliGet, PrintsTheValueTextOnOneLine) {
     };
     for (const auto& c : cases)
         EXPECT_EQ(Get(copy, c.Path), c.Text) << c.Path;
+}
+
+// What get prints, set takes back to the same value; --json shows any text unambiguously.
+TEST(CliGet, OutputThatSetTakesBackToTheSameValue) {
+    TSettingsCopy copy;
+    TParamSection root;
+    const double floats[] = {std::numeric_limits<double>::max(), 0.1 + 0.2, -std::numeric_limits<double>::denorm_min(),
+                             1.5, 1e20};
+    for (size_t i = 0; i < std::size(floats); ++i)
+        root.GetValue("F" + std::to_string(i), true, TParamValueKind::Float).SetFloat(floats[i]);
+    root.GetValue("Lines", true, TParamValueKind::String).SetAsString("a\r\nb\n");
+    SaveSettingsFile(copy.File(), root, TKestrelSettingsHelper::Seed);
+
+    for (size_t i = 0; i < std::size(floats); ++i) {
+        const std::string name = "F" + std::to_string(i);
+        SCOPED_TRACE(name);
+        const TRunResult got = RunTool({"--file", copy.File(), "get", name});
+        ASSERT_EQ(got.Status, 0) << got.Err;
+        const std::string text = got.Out.substr(0, got.Out.size() - 1);
+        const TRunResult set = RunTool({"--file", copy.File(), "set", name, text});
+        ASSERT_EQ(set.Status, 0) << text << ": " << set.Err;
+        const double back = LoadCopy(copy)->GetValue(name).GetFloat();
+        EXPECT_EQ(std::memcmp(&back, &floats[i], sizeof back), 0) << text;
+    }
+    EXPECT_EQ(RunTool({"--file", copy.File(), "get", "F3"}).Out, "1.5\n"); // the editor's text where it suffices
+    EXPECT_EQ(RunTool({"--file", copy.File(), "get", "F0"}).Out, "1.7976931348623157E308\n");
+
+    const TRunResult json = RunTool({"--file", copy.File(), "get", "--json", "Lines"});
+    ASSERT_EQ(json.Status, 0) << json.Err;
+    EXPECT_EQ(json.Out, "{\"kind\":\"String\",\"value\":\"a\\r\\nb\\n\"}\n");
 }
 
 TEST(CliGet, MissingOrMalformedPathFailsWithStatus1) {

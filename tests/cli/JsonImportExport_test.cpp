@@ -1,6 +1,7 @@
 // export and import: the JSON form of the tree, its exact round trip and what import refuses.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -168,6 +169,89 @@ TEST(CliImport, EveryKindRoundTripsExactly) {
     EXPECT_EQ(exportedValue("x255")["value"], 4294967295u);
     const std::vector<uint8_t> bytes = copy.Bytes();
     ASSERT_EQ(ImportText(copy, exported).Status, 0);
+    EXPECT_EQ(copy.Bytes(), bytes);
+}
+
+// Words and NaN payloads that plain JSON cannot say travel in extra fields, so that export and
+// import keep every stored bit.
+TEST(CliImport, BooleanWordsAndNaNPayloadsRoundTripBitForBit) {
+    TSettingsCopy copy;
+    const std::string json = R"({
+ "values": [
+  {"name": "b1", "kind": "Boolean", "value": true, "word": 1},
+  {"name": "bMin", "kind": "Boolean", "value": true, "word": -2147483648},
+  {"name": "bTrue", "kind": "Boolean", "value": true},
+  {"name": "nQuiet", "kind": "Float", "value": "NaN"},
+  {"name": "nSignalling", "kind": "Float", "value": "NaN", "bits": "7FF0000000000001"},
+  {"name": "nNegative", "kind": "Float", "value": "NaN", "bits": "FFF8000000000000"}
+ ],
+ "sections": []
+})";
+    ASSERT_EQ(ImportText(copy, json).Status, 0);
+    const auto tree = LoadSettingsFile(copy.File(), TKestrelSettingsHelper::Seed);
+    const auto bits = [&](const char* name) {
+        const double number = tree->GetValue(name).GetFloat();
+        uint64_t pattern = 0;
+        std::memcpy(&pattern, &number, sizeof pattern);
+        return pattern;
+    };
+    EXPECT_EQ(tree->GetValue("b1").DataWord(), 1);
+    EXPECT_EQ(tree->GetValue("bMin").DataWord(), std::numeric_limits<int32_t>::min());
+    EXPECT_EQ(tree->GetValue("bTrue").DataWord(), -1);
+    EXPECT_EQ(bits("nQuiet"), 0x7FF8000000000000u);
+    EXPECT_EQ(bits("nSignalling"), 0x7FF0000000000001u);
+    EXPECT_EQ(bits("nNegative"), 0xFFF8000000000000u);
+
+    const TJson exported = TJson::parse(Export(copy));
+    const struct {
+        const char* Name;
+        const char* Key;
+        TJson Expected; // null: the key is absent
+    } fields[] = {
+        {"b1", "word", 1},
+        {"bMin", "word", -2147483648LL},
+        {"bTrue", "word", nullptr},
+        {"nQuiet", "bits", nullptr},
+        {"nSignalling", "bits", "7FF0000000000001"},
+        {"nNegative", "bits", "FFF8000000000000"},
+    };
+    for (const auto& field : fields) {
+        SCOPED_TRACE(field.Name);
+        const auto item = std::find_if(exported["values"].begin(), exported["values"].end(),
+                                       [&](const TJson& value) { return value["name"] == field.Name; });
+        ASSERT_NE(item, exported["values"].end());
+        EXPECT_EQ(item->contains(field.Key) ? (*item)[field.Key] : TJson(nullptr), field.Expected);
+    }
+    const std::vector<uint8_t> bytes = copy.Bytes();
+    ASSERT_EQ(ImportText(copy, exported.dump()).Status, 0);
+    EXPECT_EQ(copy.Bytes(), bytes);
+
+    // The extra fields must agree with the value and belong to their kind.
+    const struct {
+        const char* Value;
+        const char* Message;
+    } refused[] = {
+        {R"({"name": "b", "kind": "Boolean", "value": false, "word": 1})",
+         "/values/0/word: слово 1 не согласуется со значением false"},
+        {R"({"name": "b", "kind": "Boolean", "value": true, "word": 4294967295})",
+         "/values/0/word: ожидается целое число от -2147483648 до 2147483647"},
+        {R"({"name": "f", "kind": "Float", "value": 1.5, "bits": "7FF0000000000001"})",
+         "/values/0/bits: биты задаются только для значения \"NaN\""},
+        {R"({"name": "f", "kind": "Float", "value": "NaN", "bits": "3FF0000000000000"})",
+         "/values/0/bits: ожидаются 16 шестнадцатеричных цифр числа NaN"},
+        {R"({"name": "f", "kind": "Float", "value": "NaN", "bits": "7FF00001"})",
+         "/values/0/bits: ожидаются 16 шестнадцатеричных цифр числа NaN"},
+        {R"({"name": "s", "kind": "String", "value": "x", "word": 1})",
+         "/values/0: лишний ключ \"word\": он бывает только у вида Boolean"},
+        {R"({"name": "i", "kind": "Integer", "value": 1, "bits": "00"})",
+         "/values/0: лишний ключ \"bits\": он бывает только у вида Float"},
+    };
+    for (const auto& c : refused) {
+        SCOPED_TRACE(c.Value);
+        const TRunResult result = ImportText(copy, std::string(R"({"values": [)") + c.Value + R"(], "sections": []})");
+        EXPECT_EQ(result.Status, 1);
+        EXPECT_EQ(result.Err, std::string("Неверный JSON настроек, ") + c.Message + "\n");
+    }
     EXPECT_EQ(copy.Bytes(), bytes);
 }
 

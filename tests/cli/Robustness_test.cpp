@@ -20,13 +20,16 @@
 #include <sys/inotify.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/sysmacros.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include "CliTestSupport.h"
 #include "ReadOnlyFolder.h"
 #include "SampleSettings.h"
 #include "SettingsFile.h"
 #include "TestData.h"
+#include "Unprivileged.h"
 
 using testsupport::DataPath;
 using testsupport::ReadBytes;
@@ -59,8 +62,11 @@ struct TOutcome {
 // disk; output to the pipes is not limited.
 class TChild {
 public:
-    TChild(const std::vector<std::string>& args, const std::string& inputFile, long fileSizeLimit = -1) {
-        std::vector<std::string> all{kExe};
+    // unprivileged: as the user nobody when the tests run as root, from a copy of the tool that
+    // nobody may run wherever the build folder lies.
+    TChild(const std::vector<std::string>& args, const std::string& inputFile, long fileSizeLimit = -1,
+           bool unprivileged = false) {
+        std::vector<std::string> all{unprivileged ? UnprivilegedExe() : kExe};
         all.insert(all.end(), args.begin(), args.end());
         std::vector<char*> argv;
         for (std::string& arg : all)
@@ -84,6 +90,8 @@ public:
                 ::setrlimit(RLIMIT_FSIZE, &limit);
                 ::signal(SIGXFSZ, SIG_IGN); // a failed write instead of the end of the process
             }
+            if (unprivileged && testsupport::IsRoot() && !testsupport::BecomeNobody())
+                ::_exit(125);
             ::execv(argv[0], argv.data());
             ::_exit(127);
         }
@@ -105,6 +113,16 @@ public:
     TChild& operator=(const TChild&) = delete;
 
     void Kill() { ::kill(FPid, SIGKILL); }
+
+    static std::string UnprivilegedExe() {
+        static TempDir folder;
+        const std::string copy = folder.File("krsettings-cli");
+        if (!std::filesystem::exists(copy)) {
+            std::filesystem::copy_file(kExe, copy);
+            testsupport::OpenFolderToAll(folder.Path().string());
+        }
+        return copy;
+    }
 
     // Collects the output until the process closes it, then its end.
     TOutcome Wait() {
@@ -348,6 +366,7 @@ TEST(ToolRobustness, MissingFoldersAndFoldersInPlaceOfTheFile) {
     EXPECT_TRUE(std::filesystem::is_empty(folder));
 }
 
+// Run as an ordinary user, whom the permission bits stop (root is not stopped by them).
 TEST(ToolRobustness, ReadOnlyFolderAndReadOnlyFile) {
     const Bytes old = ReadBytes(DataPath("settings/kestrel-1234.dat"));
     TWorkspace ws(old);
@@ -358,20 +377,31 @@ TEST(ToolRobustness, ReadOnlyFolderAndReadOnlyFile) {
     const std::string readOnlyFile = ws.Settings.File("readonly.dat");
     WriteBytes(readOnlyFile, old);
     ::chmod(readOnlyFile.c_str(), 0444);
+    testsupport::GiveToNobody(inFolder);
+    testsupport::GiveToNobody(readOnlyFile);
+    testsupport::OpenFolderToAll(ws.Settings.Path().string());
     const testsupport::ReadOnlyFolder readOnly(folder);
-    if (!readOnly.Effective())
-        GTEST_SKIP() << "permission bits do not stop this user (root): nothing read-only to test";
 
-    for (const std::string& file : {inFolder, readOnlyFile}) {
-        SCOPED_TRACE(file);
+    const struct {
+        std::string File;
+        std::string Reason;
+    } cases[] = {
+        // The file itself may be written, so the folder is what the message must name.
+        {inFolder, "The folder \"" + folder + "\" does not allow new files: Permission denied"},
+        {readOnlyFile, "Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
         const TOutcome failed =
-            RunTool({"--file", file, "--password-stdin", "set", "APIURL", "https://other.test"}, ws.Password);
+            TChild({"--file", c.File, "--password-stdin", "set", "APIURL", "https://other.test"}, ws.Password, -1, true)
+                .Wait();
         EXPECT_EQ(failed.Status, 1);
         EXPECT_EQ(failed.Err,
-                  "Не удалось сохранить файл настроек: Cannot create file \"" + file + "\". Permission denied\n");
-        EXPECT_EQ(ReadBytes(file), old);
+                  "Не удалось сохранить файл настроек: Cannot create file \"" + c.File + "\". " + c.Reason + "\n");
+        EXPECT_EQ(ReadBytes(c.File), old);
         // Reading still works.
-        const TOutcome read = RunTool({"--file", file, "--password-stdin", "get", "APIURL"}, ws.Password);
+        const TOutcome read =
+            TChild({"--file", c.File, "--password-stdin", "get", "APIURL"}, ws.Password, -1, true).Wait();
         EXPECT_EQ(read.Status, 0) << read.Err;
         EXPECT_EQ(read.Out, "https://api.example.test/v3/operations/sync\n");
     }
@@ -694,4 +724,185 @@ TEST(ToolRobustness, OfTwoInitsAtOnceExactlyOneCreatesTheFile) {
         EXPECT_EQ(RunTool(ws.Args({"get", "License\\Password"}), ws.Password).Status, 0);
     }
     std::printf("[ inits    ] 30 rounds: the first started won %d, the second %d\n", firstWon, 30 - firstWon);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Pipes, devices and descriptors in place of files
+
+namespace {
+
+// Feeds bytes into a named pipe from a thread of its own, as another program would.
+class TPipeWriter {
+public:
+    TPipeWriter(const std::string& fifo, const Bytes& bytes)
+        : FThread([fifo, bytes] {
+              const int handle = ::open(fifo.c_str(), O_WRONLY | O_CLOEXEC);
+              size_t written = 0;
+              while (handle >= 0 && written < bytes.size()) {
+                  const ssize_t n = ::write(handle, bytes.data() + written, bytes.size() - written);
+                  if (n <= 0)
+                      break;
+                  written += static_cast<size_t>(n);
+              }
+              ::close(handle);
+          }) {}
+    ~TPipeWriter() { FThread.join(); }
+
+private:
+    std::thread FThread;
+};
+
+bool IsFifo(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISFIFO(st.st_mode);
+}
+
+} // namespace
+
+TEST(ToolRobustness, ExportWritesIntoPipesDevicesAndStandardOutput) {
+    TWorkspace ws(ReadBytes(DataPath("settings/kestrel-1234.dat")));
+    const std::string json = clitest::KestrelJson();
+    const std::string link = ws.Settings.File("out.json");
+    std::filesystem::create_symlink("/proc/self/fd/1", link);
+    for (const std::string& target : {std::string("/dev/stdout"), link}) {
+        SCOPED_TRACE(target);
+        const TOutcome outcome = RunTool(ws.Args({"export", target}), ws.Password);
+        EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+        EXPECT_EQ(outcome.Out, json);
+    }
+    EXPECT_TRUE(std::filesystem::is_symlink(link));
+
+    const std::string fifo = ws.Settings.File("fifo.json");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    std::string received;
+    std::thread reader([&] { received = clitest::ReadText(fifo); });
+    const TOutcome piped = RunTool(ws.Args({"export", fifo}), ws.Password);
+    reader.join();
+    EXPECT_EQ(piped.Status, 0) << piped.Err;
+    EXPECT_EQ(received, json);
+    EXPECT_TRUE(IsFifo(fifo));
+
+    // A device node of our own, like /dev/null, where the system lets us make one.
+    const std::string device = ws.Settings.File("null");
+    if (::mknod(device.c_str(), S_IFCHR | 0666, makedev(1, 3)) == 0) {
+        const TOutcome outcome = RunTool(ws.Args({"export", device}), ws.Password);
+        EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+        struct stat st {};
+        ASSERT_EQ(::stat(device.c_str(), &st), 0);
+        EXPECT_TRUE(S_ISCHR(st.st_mode));
+    }
+}
+
+// A settings file that is a pipe is read by the reading commands, like any input of a script
+// (<(...) included); the changing commands refuse it at once instead of waiting for a writer.
+TEST(ToolRobustness, ASettingsFileThatIsAPipe) {
+    const Bytes old = ReadBytes(DataPath("settings/kestrel-1234.dat"));
+    TWorkspace ws(old);
+    const std::string fifo = ws.Settings.File("fifo.dat");
+    ASSERT_EQ(::mkfifo(fifo.c_str(), 0600), 0);
+    const std::string json = ws.Settings.File("in.json");
+    WriteBytes(json, ReadBytes(DataPath("settings/kestrel-1234.json")));
+    const std::vector<std::vector<std::string>> changes{
+        {"set", "APIURL", "https://other.test"}, {"delete", "APIURL"}, {"import", json}, {"passwd"}};
+    for (const auto& command : changes) {
+        SCOPED_TRACE(command[0]);
+        std::vector<std::string> args{"--file", fifo, "--password-stdin"};
+        args.insert(args.end(), command.begin(), command.end());
+        const TOutcome outcome = RunTool(args, ws.Password);
+        EXPECT_EQ(outcome.Status, 2);
+        EXPECT_EQ(outcome.Err,
+                  "Не удалось открыть файл настроек: Cannot open file \"" + fifo + "\". Not a regular file\n");
+        EXPECT_TRUE(IsFifo(fifo));
+    }
+
+    {
+        const TPipeWriter writer(fifo, old);
+        const TOutcome outcome = RunTool({"--file", fifo, "--password-stdin", "get", "APIURL"}, ws.Password);
+        EXPECT_EQ(outcome.Status, 0) << outcome.Err;
+        EXPECT_EQ(outcome.Out, "https://api.example.test/v3/operations/sync\n");
+    }
+
+    // The descriptor a shell passes for <(cat krsettings.dat).
+    int pipe[2];
+    ASSERT_EQ(::pipe2(pipe, O_CLOEXEC), 0);
+    ASSERT_EQ(::fcntl(pipe[0], F_SETFD, 0), 0);
+    ASSERT_EQ(::write(pipe[1], old.data(), old.size()), static_cast<ssize_t>(old.size()));
+    ::close(pipe[1]);
+    TChild child({"--file", "/dev/fd/" + std::to_string(pipe[0]), "--password-stdin", "show", "--json"}, ws.Password);
+    ::close(pipe[0]);
+    const TOutcome shown = child.Wait();
+    EXPECT_EQ(shown.Status, 0) << shown.Err;
+    EXPECT_EQ(shown.Out, clitest::KestrelJson());
+}
+
+TEST(ToolRobustness, AnEmptyFileNameIsWrongUsage) {
+    TWorkspace ws(ReadBytes(DataPath("settings/kestrel-1234.dat")));
+    const TOutcome empty = RunTool({"--file", "", "--password-stdin", "set", "APIURL", "x"}, ws.Password);
+    EXPECT_EQ(empty.Status, 64);
+    EXPECT_EQ(empty.Err, "Пустое имя файла в --file\n");
+    // "--file=" takes the next word for the name, which leaves no command.
+    EXPECT_EQ(RunTool({"--file=", "get", "APIURL"}, ws.Password).Status, 64);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Several tools changing one file, and owners
+
+// Each tool changes its own value at the same moment: every change is kept, every time.
+TEST(ToolRobustness, ChangesOfSeveralToolsAtOnceAreAllKept) {
+    TWorkspace ws(FileBody(*SettingsWithScripts(20, 40)));
+    for (const int width : {2, 6}) {
+        const int rounds = width == 2 ? 40 : 10;
+        for (int round = 0; round < rounds; ++round) {
+            SCOPED_TRACE(std::to_string(width) + " at once, round " + std::to_string(round));
+            std::vector<std::unique_ptr<TChild>> tools;
+            for (int i = 0; i < width; ++i)
+                tools.push_back(std::make_unique<TChild>(
+                    ws.Args({"set", "Value" + std::to_string(i), std::to_string(width) + "/" + std::to_string(round)}),
+                    ws.Password));
+            for (auto& tool : tools) {
+                const TOutcome outcome = tool->Wait();
+                ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+            }
+            const auto tree = LoadSettingsFile(ws.File, kSeed);
+            for (int i = 0; i < width; ++i)
+                ASSERT_EQ(tree->ReadString("Value" + std::to_string(i), ""),
+                          std::to_string(width) + "/" + std::to_string(round))
+                    << "the change of tool " << i << " was lost";
+            ASSERT_EQ(TemporaryCount(ws.Settings.Path().string()), 0u);
+        }
+    }
+}
+
+// An administrator's change as root leaves the file to the user the plug-in runs as.
+TEST(ToolRobustness, AChangeKeepsTheFilesOwnerAndMode) {
+    if (!testsupport::IsRoot())
+        GTEST_SKIP() << "only root can give a file to another user";
+    TWorkspace ws(ReadBytes(DataPath("settings/kestrel-1234.dat")));
+    ASSERT_EQ(::chown(ws.File.c_str(), testsupport::kNobodyUid, testsupport::kNobodyGid), 0);
+    ::chmod(ws.File.c_str(), 0640);
+    const TOutcome outcome = RunTool(ws.Args({"set", "APIURL", "https://other.test"}), ws.Password);
+    ASSERT_EQ(outcome.Status, 0) << outcome.Err;
+    struct stat st {};
+    ASSERT_EQ(::stat(ws.File.c_str(), &st), 0);
+    EXPECT_EQ(st.st_uid, testsupport::kNobodyUid);
+    EXPECT_EQ(st.st_gid, testsupport::kNobodyGid);
+    EXPECT_EQ(st.st_mode & 0777, 0640u);
+}
+
+// With --password-stdin the first line is the password line, also for a file that has no password.
+TEST(ToolRobustness, ThePasswordLineIsTakenAlsoWithoutAPassword) {
+    TWorkspace ws(FileBody(TParamSection()));
+    const std::string input = ws.Scratch.File("input");
+    const std::string json = "{\"values\": [{\"name\": \"APIURL\", \"kind\": \"String\", \"value\": \"x\"}], "
+                             "\"sections\": []}\n";
+    WriteBytes(input, Bytes(json.begin(), json.end()));
+    const std::string withLine = ws.Scratch.File("with-line");
+    const std::string text = "whatever\n" + json;
+    WriteBytes(withLine, Bytes(text.begin(), text.end()));
+    const TOutcome imported = RunTool(ws.Args({"import", "-"}), withLine);
+    ASSERT_EQ(imported.Status, 0) << imported.Err;
+    EXPECT_EQ(LoadSettingsFile(ws.File, kSeed)->ReadString("APIURL", ""), "x");
+    // Without the line, the JSON's first line would be taken for it: the rest is no JSON then.
+    const TOutcome without = RunTool(ws.Args({"import", "-"}), input);
+    EXPECT_EQ(without.Status, 1);
 }

@@ -22,6 +22,7 @@
 #include "ReadOnlyFolder.h"
 #include "SampleSettings.h"
 #include "TestData.h"
+#include "Unprivileged.h"
 
 using testsupport::DataPath;
 using testsupport::ReadBytes;
@@ -207,6 +208,7 @@ TEST_F(SaveFailure, UnwritableTargetsAreCreateErrors) {
     EXPECT_EQ(ReadBytes(name), old);
 }
 
+// Run as an ordinary user, whom the permission bits stop (root is not stopped by them).
 TEST_F(SaveFailure, AReadOnlyFolderOrFileIsACreateError) {
     const std::string folder = dir.File("locked");
     std::filesystem::create_directory(folder);
@@ -215,21 +217,39 @@ TEST_F(SaveFailure, AReadOnlyFolderOrFileIsACreateError) {
     const std::string readOnlyFile = dir.File("readonly.dat");
     WriteBytes(readOnlyFile, old);
     ::chmod(readOnlyFile.c_str(), 0444);
+    testsupport::GiveToNobody(inFolder);
+    testsupport::GiveToNobody(readOnlyFile);
+    testsupport::OpenFolderToAll(dir.Path().string());
     const testsupport::ReadOnlyFolder readOnly(folder);
-    if (!readOnly.Effective())
-        GTEST_SKIP() << "permission bits do not stop this user (root): a read-only folder cannot be tested";
 
-    for (const std::string& file : {inFolder, readOnlyFile}) {
-        SCOPED_TRACE(file);
-        try {
-            SaveSettingsFile(file, *tree, kSeed);
-            FAIL() << "the save reported success";
-        } catch (const EFCreateError& e) {
-            EXPECT_EQ(e.Message(), "Cannot create file \"" + file + "\". Permission denied");
-        }
-        EXPECT_EQ(ReadBytes(file), old);
-        // The file can still be read.
-        EXPECT_NO_THROW(LoadSettingsFile(file, kSeed));
+    const struct {
+        std::string File;
+        std::string Message;
+    } cases[] = {
+        // The file itself may be written, so the folder is what the message must name.
+        {inFolder, "Cannot create file \"" + inFolder + "\". The folder \"" + folder +
+                       "\" does not allow new files: " + "Permission denied"},
+        {readOnlyFile, "Cannot create file \"" + readOnlyFile + "\". Permission denied"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.File);
+        const std::string outcome = testsupport::RunUnprivileged([&]() -> std::string {
+            try {
+                SaveSettingsFile(c.File, *tree, kSeed);
+                return "the save reported success";
+            } catch (const EFCreateError& e) {
+                if (e.Message() != c.Message)
+                    return "message: " + e.Message();
+            }
+            try {
+                LoadSettingsFile(c.File, kSeed);
+            } catch (const Exception& e) {
+                return "the file cannot be read any more: " + e.Message();
+            }
+            return "";
+        });
+        EXPECT_EQ(outcome, "");
+        EXPECT_EQ(ReadBytes(c.File), old);
     }
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"krsettings.dat"});
 }

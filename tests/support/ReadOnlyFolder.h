@@ -3,7 +3,6 @@
 
 #include <string>
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,17 +15,6 @@ public:
     ~ReadOnlyFolder() { ::chmod(FFolder.c_str(), 0755); }
     ReadOnlyFolder(const ReadOnlyFolder&) = delete;
     ReadOnlyFolder& operator=(const ReadOnlyFolder&) = delete;
-
-    // False where permission bits do not stop this user (root): then there is nothing to test.
-    bool Effective() const {
-        const std::string probe = FFolder + "/probe";
-        const int handle = ::open(probe.c_str(), O_CREAT | O_WRONLY, 0600);
-        if (handle < 0)
-            return true;
-        ::close(handle);
-        ::unlink(probe.c_str());
-        return false;
-    }
 
 private:
     std::string FFolder;
