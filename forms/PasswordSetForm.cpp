@@ -4,6 +4,7 @@
 
 #include "AnsiStrings.h"
 #include "Dialogs.h"
+#include "Relayer2SettingsNoServiceBase.h"
 #include "Utility.h"
 
 namespace {
@@ -94,7 +95,7 @@ void TDlgSetValue::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
         message = "Пароли не совпадают";
     else if (const TAnsiCheck check = CheckUtf8ForAnsi(Edit0->Text()); !check)
         // A character the code page cannot hold would be digested as something else than was typed.
-        message = AnsiCheckMessage(check) + ". Выберите другой пароль";
+        message = AnsiFaultMessage(Edit0, check) + ". Выберите другой пароль";
     if (message.empty())
         return;
     MessageDlg(message, mtError, {mbOK});

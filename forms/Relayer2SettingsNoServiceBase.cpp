@@ -112,8 +112,14 @@ bool CheckAnsiText(TWinControl* Control, TLabel* Label) {
     const TAnsiCheck check = CheckUtf8ForAnsi(Control->Text());
     if (check)
         return true;
-    ShowFault(Control, AnsiCheckMessage(check) + ". Исправьте поле «" + FieldCaption(Control, Label) + "»");
+    ShowFault(Control, AnsiFaultMessage(Control, check) + ". Исправьте поле «" + FieldCaption(Control, Label) + "»");
     return false;
+}
+
+std::string AnsiFaultMessage(const TWinControl* Control, const TAnsiCheck& Check) {
+    if (const auto* edit = dynamic_cast<const TEdit*>(Control); edit && edit->PasswordChar() != 0)
+        return "Пароль содержит символ, который нельзя сохранить в файле настроек";
+    return AnsiCheckMessage(Check);
 }
 
 TRect FormShowBounds(const TRect& WorkArea, int Width, int Height, bool Sizeable) {

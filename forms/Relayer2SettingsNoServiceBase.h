@@ -24,6 +24,7 @@
 #include <memory>
 #include <string>
 
+#include "AnsiStrings.h"
 #include "ExtCtrls.h"
 #include "Forms.h"
 #include "ParamStore.h"
@@ -127,6 +128,9 @@ bool CheckIntegerText(const std::string& Text, const std::string& Caption, std::
 bool CheckIntegerEdit(TEdit* Edit, TLabel* Label, int64_t Min, int64_t Max);
 // The text of Control (an edit or memo) can be stored in Windows-1251.
 bool CheckAnsiText(TWinControl* Control, TLabel* Label);
+// Why the text of Control cannot be stored (Check failed). A masked edit's message never quotes
+// the character, which belongs to a secret.
+std::string AnsiFaultMessage(const TWinControl* Control, const TAnsiCheck& Check);
 
 // Where FormShow puts a form of the given outer size: a sizeable form gets the work area's height
 // less 60; the form is centred in the work area but never above or left of it.

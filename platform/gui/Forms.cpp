@@ -1,6 +1,7 @@
 #include "Forms.h"
 
 #include <algorithm>
+#include <array>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -50,13 +51,32 @@ void TFormWidget::keyPressEvent(QKeyEvent* event) {
             TFormAccess::Escape(Form);
         return;
     }
+    // QDialog would click a default button that Qt chose itself; the form decides.
+    if (IsPlainEnter(event)) {
+        if (Form)
+            TFormAccess::Enter(Form);
+        return;
+    }
     QDialog::keyPressEvent(event);
 }
 
 void TFormWidget::resizeEvent(QResizeEvent* event) {
     QDialog::resizeEvent(event);
-    if (Form)
+    if (Form) {
         TFormAccess::Resized(Form);
+        TFormAccess::FrameEvent(Form);
+    }
+}
+
+void TFormWidget::moveEvent(QMoveEvent* event) {
+    QDialog::moveEvent(event);
+    if (Form)
+        TFormAccess::FrameEvent(Form);
+}
+
+bool IsPlainEnter(const QKeyEvent* event) {
+    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
+           (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -103,6 +123,8 @@ TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new TFormWidget) {
     FScrollArea->setWidgetResizable(false);
     FScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     FScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    // The scroll area is no control of the form: never a tab stop, never the focus.
+    FScrollArea->setFocusPolicy(Qt::NoFocus);
     FContent = new QWidget;
     FScrollArea->setWidget(FContent);
     widget->Form = this;
@@ -168,12 +190,71 @@ QWidget* TForm::ClientWidget() const {
     return FContent ? FContent : Widget();
 }
 
+namespace {
+
+// The last frame a window of each border style got, for windows not framed yet.
+struct TKnownFrames {
+    std::array<bool, bsSizeToolWin + 1> Known{};
+    std::array<int, 4 * (bsSizeToolWin + 1)> Sizes{};
+};
+
+TKnownFrames& KnownFrames() {
+    static TKnownFrames frames;
+    return frames;
+}
+
+} // namespace
+
+TForm::TFrame TForm::ReportedFrame() const {
+    const QRect outer = Widget()->frameGeometry();
+    const QRect inner = Widget()->geometry();
+    return TFrame{inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
+                  outer.bottom() - inner.bottom()};
+}
+
+TForm::TFrame TForm::Frame() const {
+    // A hidden window has no frame yet; one being shown is given the frame it is about to get.
+    const TFrame reported = ReportedFrame();
+    if (Adopted() || FFrameKnown || reported != TFrame{} || !Widget()->isVisible())
+        return reported;
+    const TKnownFrames& known = KnownFrames();
+    if (!known.Known[FBorderStyle])
+        return TFrame{};
+    const int* sizes = &known.Sizes[4 * FBorderStyle];
+    return TFrame{sizes[0], sizes[1], sizes[2], sizes[3]};
+}
+
 int TForm::FrameWidth() const {
-    return Widget()->frameGeometry().width() - Widget()->width();
+    const TFrame frame = Frame();
+    return frame.Left + frame.Right;
 }
 
 int TForm::FrameHeight() const {
-    return Widget()->frameGeometry().height() - Widget()->height();
+    const TFrame frame = Frame();
+    return frame.Top + frame.Bottom;
+}
+
+void TForm::HandleFrameEvent() {
+    if (Adopted() || FFrameKnown || !Widget()->isVisible())
+        return;
+    const TFrame frame = ReportedFrame();
+    if (frame == TFrame{})
+        return;
+    FFrameKnown = true;
+    TKnownFrames& known = KnownFrames();
+    known.Known[FBorderStyle] = true;
+    std::copy_n(std::array<int, 4>{frame.Left, frame.Top, frame.Right, frame.Bottom}.begin(), 4,
+                &known.Sizes[4 * FBorderStyle]);
+    if (!FBoundsPending)
+        return;
+    FBoundsPending = false;
+    if (frame == FAssumedFrame)
+        return;
+    const int width = FKeepClientWidth ? Widget()->width() + frame.Left + frame.Right : FRequestedBounds.Width();
+    const int height = FKeepClientHeight ? Widget()->height() + frame.Top + frame.Bottom : FRequestedBounds.Height();
+    SetBoundsInternal(FRequestedBounds.Left, FRequestedBounds.Top, width, height);
+    if (FPlacedByPosition)
+        ApplyPosition();
 }
 
 int TForm::ScrollBarWidth() const {
@@ -189,10 +270,10 @@ int TForm::Top() const {
     return Widget()->pos().y();
 }
 int TForm::Width() const {
-    return Widget()->frameGeometry().width();
+    return Widget()->width() + FrameWidth();
 }
 int TForm::Height() const {
-    return Widget()->frameGeometry().height();
+    return Widget()->height() + FrameHeight();
 }
 
 int TForm::ClientWidth() const {
@@ -208,14 +289,26 @@ int TForm::ClientHeight() const {
 void TForm::SetClientWidth(int value) {
     const int outer = std::max(0, value) + (FVertScrollBarVisible ? ScrollBarWidth() : 0);
     SetBoundsInternal(Left(), Top(), outer + FrameWidth(), Height());
+    FKeepClientWidth = true;
 }
 
 void TForm::SetClientHeight(int value) {
     SetBoundsInternal(Left(), Top(), Width(), std::max(0, value) + FrameHeight());
+    FKeepClientHeight = true;
 }
 
 void TForm::SetBoundsInternal(int left, int top, int width, int height) {
     QWidget* widget = Widget();
+    if (!Adopted()) {
+        // A size the caller changed is an outer size; one it kept stays what it was.
+        if (width != Width())
+            FKeepClientWidth = false;
+        if (height != Height())
+            FKeepClientHeight = false;
+        FRequestedBounds = TRect{left, top, left + width, top + height};
+        FAssumedFrame = Frame();
+        FBoundsPending = !FFrameKnown;
+    }
     const QSize client(std::max(0, width - FrameWidth()), std::max(0, height - FrameHeight()));
     if (widget->pos() != QPoint(left, top))
         widget->move(left, top);
@@ -377,18 +470,52 @@ bool TForm::Active() const {
 
 void TForm::HandleShowEvent() {
     FVisible = true;
+    FPlacedByPosition = false;
     if (OnShow)
         SafeInvoke(this, [this] { OnShow(this); });
     ApplyPosition();
+    // Where the frame is known at once (no window manager in between), the bounds are final now.
+    HandleFrameEvent();
     if (!Adopted()) {
         UpdateTabChain();
-        if (FActiveControl && FActiveControl->CanFocus())
-            FActiveControl->Widget()->setFocus(Qt::OtherFocusReason);
+        // As the original library does: without a usable ActiveControl the first tab stop.
+        TWinControl* focus = FActiveControl && FActiveControl->CanFocus() ? FActiveControl : FirstTabStop();
+        if (focus)
+            focus->Widget()->setFocus(Qt::OtherFocusReason);
     }
 }
 
 void TForm::HandleHideEvent() {
     FVisible = false;
+    FBoundsPending = false;
+}
+
+namespace {
+
+TWinControl* FirstTabStopIn(const std::vector<TWinControl*>& tabList) {
+    for (TWinControl* child : tabList) {
+        if (!child->Visible() || !child->Enabled())
+            continue;
+        // A radio group is one tab stop: its focus goes to the checked button.
+        const QWidget* proxy = child->Widget() ? child->Widget()->focusProxy() : nullptr;
+        if (child->TabStop() || (proxy && (proxy->focusPolicy() & Qt::TabFocus)))
+            return child;
+        std::vector<TWinControl*> inner;
+        for (int i = 0; i < child->ControlCount(); ++i)
+            if (auto* win = dynamic_cast<TWinControl*>(child->Controls(i)))
+                inner.push_back(win);
+        std::stable_sort(inner.begin(), inner.end(),
+                         [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
+        if (TWinControl* found = FirstTabStopIn(inner))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+TWinControl* TForm::FirstTabStop() const {
+    return FirstTabStopIn(FTabList);
 }
 
 void TForm::ApplyPosition() {
@@ -396,6 +523,7 @@ void TForm::ApplyPosition() {
         const int left = std::max(area.Left, area.Left + (area.Width() - Width()) / 2);
         const int top = std::max(area.Top, area.Top + (area.Height() - Height()) / 2);
         Widget()->move(left, top);
+        FPlacedByPosition = true;
     };
     auto centreOnForm = [this, &centreIn](const TForm* other) {
         if (other && other != this && other->Visible())
@@ -435,16 +563,24 @@ void TForm::HandleCloseEvent() {
 
 namespace {
 
-TButton* FindCancelButton(const TWinControl* parent) {
+TButton* FindButton(const TWinControl* parent, bool (TButton::*property)() const) {
     for (int i = 0; i < parent->ControlCount(); ++i) {
         TControl* control = parent->Controls(i);
-        if (auto* button = dynamic_cast<TButton*>(control); button && button->Cancel() && button->CanFocus())
+        if (auto* button = dynamic_cast<TButton*>(control); button && (button->*property)() && button->CanFocus())
             return button;
         if (auto* container = dynamic_cast<TWinControl*>(control))
-            if (TButton* button = FindCancelButton(container))
+            if (TButton* button = FindButton(container, property))
                 return button;
     }
     return nullptr;
+}
+
+TButton* FindCancelButton(const TWinControl* parent) {
+    return FindButton(parent, &TButton::Cancel);
+}
+
+TButton* FindDefaultButton(const TWinControl* parent) {
+    return FindButton(parent, &TButton::Default);
 }
 
 } // namespace
@@ -453,6 +589,17 @@ TButton* FindCancelButton(const TWinControl* parent) {
 void TForm::HandleEscape() {
     if (TButton* button = FindCancelButton(this))
         button->ButtonWidget()->click();
+}
+
+// Enter clicks the focused button, or else the default one; without either it does nothing.
+bool TForm::HandleEnter() {
+    TButton* button = dynamic_cast<TButton*>(ControlAtOrAbove(QApplication::focusWidget()));
+    if (!button || button->ParentForm() != this || !button->CanFocus())
+        button = FindDefaultButton(this);
+    if (!button)
+        return false;
+    button->ButtonWidget()->click();
+    return true;
 }
 
 int TForm::ShowModal() {

@@ -155,10 +155,25 @@ private:
     void HandleShowEvent();
     void HandleCloseEvent();
     void HandleEscape();
+    bool HandleEnter();
+    void HandleFrameEvent();
     void UpdateTabChain();
+    // The first control in tab order that can take the focus.
+    TWinControl* FirstTabStop() const;
     int FrameWidth() const;
     int FrameHeight() const;
     int ScrollBarWidth() const;
+
+    // The window manager's frame: sizes of its left, top, right and bottom parts.
+    struct TFrame {
+        int Left = 0, Top = 0, Right = 0, Bottom = 0;
+        bool operator==(const TFrame&) const = default;
+    };
+    // The frame as Qt reports it; none before a window manager has framed the window.
+    TFrame ReportedFrame() const;
+    // The reported frame once known; before that, the one the last framed window of the same
+    // border style got.
+    TFrame Frame() const;
 
     QScrollArea* FScrollArea = nullptr;
     QWidget* FContent = nullptr;
@@ -174,8 +189,17 @@ private:
     // Being built: alignment waits until DoCreate.
     bool FLoading = false;
     bool FDestroyDone = false;
-    bool FPositioned = false;
     std::unique_ptr<TCanvas> FCanvas;
+    // The frame arrives only after the window is mapped; bounds set before that are set again
+    // with the real frame: an outer size stays outer, a client size (or one the caller kept) stays
+    // client, and a position from Position is computed again.
+    bool FFrameKnown = false;
+    bool FBoundsPending = false;
+    TFrame FAssumedFrame;
+    TRect FRequestedBounds;
+    int FRequestedClientWidth = 0, FRequestedClientHeight = 0;
+    bool FKeepClientWidth = true, FKeepClientHeight = true;
+    bool FPlacedByPosition = false;
 };
 
 // A control of the form, named and placed at the given bounds, as a form built in code makes each

@@ -4,6 +4,7 @@
 #include <QDialog>
 #include <QEvent>
 #include <QHideEvent>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
@@ -28,6 +29,10 @@ public:
     static void Hidden(TForm* form) { form->HandleHideEvent(); }
     static void CloseRequested(TForm* form) { form->HandleCloseEvent(); }
     static void Escape(TForm* form) { form->HandleEscape(); }
+    // Enter: true when a button took it.
+    static bool Enter(TForm* form) { return form->HandleEnter(); }
+    // The window moved or changed size: the window manager's frame may be known now.
+    static void FrameEvent(TForm* form) { form->HandleFrameEvent(); }
     static void Resized(TForm* form) { form->Realign(); }
 };
 
@@ -38,7 +43,11 @@ public:
     TForm* Form = nullptr;
 };
 
-// Hosts a form that Qt lays out itself (message and input dialogs): forwards show and hide.
+// Enter without modifiers (the keypad's too).
+bool IsPlainEnter(const QKeyEvent* event);
+
+// Hosts a form that Qt lays out itself (message and input dialogs): forwards show and hide, and
+// gives Enter to the form, so that it clicks the focused button or else the default one.
 template <class Base> class TFormHost : public Base, public TFormHostBase {
 public:
     using Base::Base;
@@ -55,6 +64,13 @@ protected:
         if (Form && !event->spontaneous())
             TFormAccess::Hidden(Form);
     }
+    void keyPressEvent(QKeyEvent* event) override {
+        if (Form && IsPlainEnter(event)) {
+            TFormAccess::Enter(Form);
+            return;
+        }
+        Base::keyPressEvent(event);
+    }
 };
 
 // The window of one of our own forms.
@@ -68,6 +84,7 @@ protected:
     void closeEvent(QCloseEvent* event) override;
     void keyPressEvent(QKeyEvent* event) override;
     void resizeEvent(QResizeEvent* event) override;
+    void moveEvent(QMoveEvent* event) override;
 };
 
 // Builds the forms over Qt's own dialogs.

@@ -3,14 +3,17 @@
 #include <algorithm>
 #include <climits>
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QFontMetrics>
 #include <QGroupBox>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QProxyStyle>
 #include <QPushButton>
 
+#include "AnsiStrings.h"
 #include "Dialogs.h"
 #include "GuiPrivate.h"
 
@@ -130,9 +133,40 @@ void TEdit::SetReadOnly(bool value) {
     EditWidget()->setReadOnly(value);
 }
 
+namespace {
+
+// Masks a password with the edit's own character instead of the style's "●".
+class TPasswordCharStyle : public QProxyStyle {
+public:
+    TPasswordCharStyle(QChar character, QObject* parent)
+        : QProxyStyle(QApplication::style()->name()), FCharacter(character) {
+        setParent(parent);
+    }
+
+    int styleHint(StyleHint hint, const QStyleOption* option, const QWidget* widget,
+                  QStyleHintReturn* returnData) const override {
+        if (hint == SH_LineEdit_PasswordCharacter)
+            return FCharacter.unicode();
+        return QProxyStyle::styleHint(hint, option, widget, returnData);
+    }
+
+private:
+    QChar FCharacter;
+};
+
+} // namespace
+
 void TEdit::SetPasswordChar(char value) {
     FPasswordChar = value;
-    EditWidget()->setEchoMode(value ? QLineEdit::Password : QLineEdit::Normal);
+    QLineEdit* edit = EditWidget();
+    if (value) {
+        const QString character = QString::fromStdString(AnsiToUtf8(std::string(1, value)));
+        QStyle* previous = edit->style();
+        edit->setStyle(new TPasswordCharStyle(character.at(0), edit));
+        if (dynamic_cast<TPasswordCharStyle*>(previous))
+            delete previous;
+    }
+    edit->setEchoMode(value ? QLineEdit::Password : QLineEdit::Normal);
 }
 
 void TEdit::SetMaxLength(int value) {
@@ -242,6 +276,9 @@ TButton::TButton(TComponent* AOwner, QPushButton* existing, TAdopt adopt) : TWin
 }
 
 void TButton::Connect() {
+    // Qt makes every button of a dialog an auto-default, and the first one the default when the
+    // window is shown; only the button whose Default is set may be one. Before the first show.
+    ButtonWidget()->setAutoDefault(false);
     QObject::connect(ButtonWidget(), &QPushButton::clicked, ButtonWidget(),
                      [this] { SafeInvoke(this, [this] { Click(); }); });
 }

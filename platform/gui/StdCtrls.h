@@ -39,7 +39,7 @@ public:
 
     bool ReadOnly() const;
     void SetReadOnly(bool value);
-    // 0 shows the text; any other character hides it (Qt draws its own mask character).
+    // 0 shows the text; any other character hides it, each character shown as this one.
     char PasswordChar() const { return FPasswordChar; }
     void SetPasswordChar(char value);
     // 0: no limit.

@@ -87,7 +87,7 @@ TEST_F(PasswordDialogTest, SetDialogChecksThePasswordOnOK) {
         {"four blanks", "    ", "    ", ""},
         {"Cyrillic letters count as one character each", "пАр0", "пАр0", ""},
         {"character outside the code page", "пароль😀", "пароль😀",
-         "Символ «😀» (U+1F600) нельзя сохранить в кодировке Windows-1251. Выберите другой пароль"},
+         "Пароль содержит символ, который нельзя сохранить в файле настроек. Выберите другой пароль"},
         {"three characters and an emoji are too short", "аб😀", "аб😀", "Слишком короткий пароль"},
     };
     for (const Case& c : cases) {

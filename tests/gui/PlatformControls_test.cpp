@@ -1,5 +1,8 @@
 // Controls: own Visible and Enabled, key presses, change and click events, labels, memo, focus and
 // tab order, fonts.
+#include <functional>
+#include <string>
+
 #include <QApplication>
 #include <QCheckBox>
 #include <QLabel>
@@ -252,6 +255,42 @@ TEST(ControlsHiddenFormTest, SetFocusOnAHiddenFormTakesEffectWhenShown) {
     EXPECT_FALSE(form->Memo->Focused());
     form->Show();
     EXPECT_TRUE(guitest::WaitFor([&] { return form->Memo->Focused(); }));
+}
+
+TEST(ControlsHiddenFormTest, WithoutActiveControlShowingFocusesTheFirstUsableStopInTabOrder) {
+    struct Case {
+        const char* what;
+        std::function<void(TControlsForm*)> change;
+        std::string focused;
+    };
+    const Case cases[] = {
+        {"the first stop, inside a group box", nullptr, "EditValue"},
+        {"a disabled edit is passed over", [](TControlsForm* f) { f->Edit->SetEnabled(false); }, "CheckBoxFlag"},
+        {"so is a hidden container", [](TControlsForm* f) { f->Group->SetVisible(false); }, "CheckBoxFlag"},
+        {"a radio group's stop is its checked button",
+         [](TControlsForm* f) {
+             f->Group->SetEnabled(false);
+             f->Check->SetVisible(false);
+             f->Radio->SetItemIndex(1);
+         },
+         "RadioGroupMode 1"},
+        {"tab order, not creation order", [](TControlsForm* f) { f->Memo->SetTabOrder(0); }, "MemoNotes"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TComponentPtr<TControlsForm> form(CreateForm<TControlsForm>(nullptr));
+        if (c.change)
+            c.change(form.get());
+        ASSERT_EQ(form->ActiveControl(), nullptr);
+        form->Show();
+        ASSERT_TRUE(guitest::WaitFor([&] { return form->Active(); }));
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        std::string name = focus->objectName().toStdString();
+        if (focus == form->Radio->Button(0) || focus == form->Radio->Button(1))
+            name = "RadioGroupMode " + std::to_string(focus == form->Radio->Button(1));
+        EXPECT_EQ(name, c.focused);
+    }
 }
 
 // The widget that Tab moves to from widget.

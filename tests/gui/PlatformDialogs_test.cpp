@@ -1,4 +1,5 @@
 // The standard message dialog and the input dialog, driven through the real Qt dialogs.
+#include <QApplication>
 #include <QInputDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -51,6 +52,11 @@ TEST_F(DialogsTest, ButtonsAndTheirResults) {
         int expected;
     };
     auto key = [](Qt::Key k) { return guitest::Act([k](QWidget* d) { guitest::SendKey(d, k); }); };
+    // Tab to the next button, then Enter, each to what has the focus, as from the keyboard.
+    auto tabThenEnter = guitest::Act([](QWidget*) {
+        guitest::SendKey(QApplication::focusWidget(), Qt::Key_Tab);
+        guitest::SendKey(QApplication::focusWidget(), Qt::Key_Return);
+    });
     const std::vector<std::string> yesNo{"&Да", "&Нет"};
     const std::vector<std::string> yesNoCancel{"&Да", "&Нет", "Отмена"};
     const Case cases[] = {
@@ -60,6 +66,8 @@ TEST_F(DialogsTest, ButtonsAndTheirResults) {
         {"OK of OK and Cancel", mbOKCancel, {"OK", "Отмена"}, Press("OK"), mrOk},
         {"Enter takes Yes", mbYesNoCancel, yesNoCancel, key(Qt::Key_Return), mrYes},
         {"Enter takes OK", mbOKCancel, {"OK", "Отмена"}, key(Qt::Key_Return), mrOk},
+        {"Enter takes the focused No, not the default Yes", mbYesNoCancel, yesNoCancel, tabThenEnter, mrNo},
+        {"Enter takes the focused Cancel, not the default OK", mbOKCancel, {"OK", "Отмена"}, tabThenEnter, mrCancel},
         {"Esc takes Cancel", mbYesNoCancel, yesNoCancel, key(Qt::Key_Escape), mrCancel},
         {"Esc takes No without Cancel", mbYesNo, yesNo, key(Qt::Key_Escape), mrNo},
         {"closing the box is Cancel", mbYesNoCancel, yesNoCancel, guitest::CloseByWindow(), mrCancel},

@@ -214,6 +214,30 @@ inline TComponentPtr<TTestSettingsForm> StartForm(const testsupport::TempDir& di
     return form;
 }
 
+// Any settings window of the program over a scratch folder, with the main window's settings file.
+template <class TWindow> class TInFolder : public TWindow {
+public:
+    TInFolder(TComponent* AOwner, std::string Folder) : TWindow(AOwner), FFolder(std::move(Folder)) {}
+
+protected:
+    std::string GetProgramFolder() override { return FFolder; }
+    TSettingsHelperClass GetSettingsHelperClass() override { return SettingsHelperClass<TKestrelSettingsHelper>(); }
+
+private:
+    std::string FFolder;
+};
+
+// Writes tree to the folder's settings file and opens the window on it with the right password.
+template <class TWindow>
+TComponentPtr<TInFolder<TWindow>> StartWindow(const testsupport::TempDir& dir, const TParamSection& tree) {
+    WriteSettings(dir, tree);
+    ExpectPrompt();
+    TComponentPtr<TInFolder<TWindow>> form(CreateForm<TInFolder<TWindow>>(nullptr, FolderOf(dir)));
+    guitest::VerifyDialogs();
+    EXPECT_TRUE(Application->ShowMainForm()) << "the start-up failed";
+    return form;
+}
+
 // The base fixture: every test ends with its dialogs answered and the application reset.
 class FormTest : public guitest::GuiTest {
 protected:

@@ -1,0 +1,296 @@
+// The windows as a keyboard user meets them: where the focus is when a window opens, where Tab
+// takes it, what Enter presses, and what a password edit shows.
+#include <string>
+#include <vector>
+
+#include <QApplication>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QRadioButton>
+#include <gtest/gtest.h>
+
+#include "GuiPrivate.h"
+#include "KRSettings.h"
+#include "PasswordSetForm.h"
+#include "Pswd.h"
+#include "TestForms.h"
+
+using namespace formtest;
+using guitest::ExpectDialog;
+using guitest::SeenDialogs;
+using testsupport::TempDir;
+
+namespace {
+
+// One key of the user's, sent to whatever has the focus: a named key, or text typed there.
+struct Keystroke {
+    Qt::Key Key = Qt::Key_unknown;
+    std::string Text;
+    Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
+};
+Keystroke Typed(std::string text) {
+    return Keystroke{Qt::Key_unknown, std::move(text)};
+}
+const Keystroke Tab{Qt::Key_Tab, {}};
+const Keystroke BackTab{Qt::Key_Backtab, {}, Qt::ShiftModifier};
+const Keystroke Enter{Qt::Key_Return, {}};
+const Keystroke Escape{Qt::Key_Escape, {}};
+
+void Strike(const Keystroke& keystroke) {
+    QWidget* focus = QApplication::focusWidget();
+    ASSERT_NE(focus, nullptr) << "nothing has the focus";
+    if (!keystroke.Text.empty())
+        guitest::TypeText(focus, keystroke.Text);
+    else
+        guitest::SendKey(focus, keystroke.Key, QString(), keystroke.Modifiers);
+}
+
+void Strike(const std::vector<Keystroke>& keystrokes) {
+    for (const Keystroke& keystroke : keystrokes)
+        Strike(keystroke);
+}
+
+// The control that has the focus, by name; a radio button by its group's. A widget that belongs
+// to no control (say, the form's scroll area) is named by its class, in angle brackets.
+std::string FocusName() {
+    QWidget* focus = QApplication::focusWidget();
+    if (!focus)
+        return "<none>";
+    if (TControl* control = ControlOfWidget(focus))
+        return control->Name();
+    if (qobject_cast<QRadioButton*>(focus))
+        if (TControl* group = ControlOfWidget(focus->parentWidget()))
+            return group->Name();
+    return std::string("<") + focus->metaObject()->className() + ">";
+}
+
+// The stops that Tab visits from the focus on, until it is back there (at most 60).
+std::vector<std::string> TabCycle() {
+    QWidget* start = QApplication::focusWidget();
+    std::vector<std::string> stops{FocusName()};
+    for (int i = 0; i < 60; ++i) {
+        Strike(Tab);
+        if (QApplication::focusWidget() == start)
+            return stops;
+        stops.push_back(FocusName());
+    }
+    stops.push_back("<no way back>");
+    return stops;
+}
+
+// A dialog answered by keys alone; inspect runs first, with the focus as the dialog opened.
+guitest::DialogAnswer ByKeys(std::vector<Keystroke> keystrokes, std::function<void()> inspect = nullptr) {
+    return guitest::Act([keystrokes = std::move(keystrokes), inspect = std::move(inspect)](QWidget*) {
+        if (inspect)
+            inspect();
+        Strike(keystrokes);
+    });
+}
+
+const std::vector<std::string> MainWindowStops = {
+    "EditAPIURL",
+    "EditSecretKey",
+    "EditEndpointId",
+    "EditPointOfContact",
+    "CheckBoxUseProxy",
+    "EditProductId",
+    "EditGuestChargeCode",
+    "EditBonusChargeCode",
+    "EditActionChargeCode",
+    "EditInterfaceCode",
+    "CheckBoxSelectBonusAmount",
+    "CheckBoxDishDiscounts",
+    "EditClearingCardCode",
+    "CheckBoxCleanOldOrders",
+    "EditCleanOldOrders",
+    "CheckBoxLogFile",
+    "RadioGroupLogVerbosity",
+    "CheckBoxHttpLogFile",
+    "ButtonNewValue",
+    "EditKRIDPrefix",
+    "EditCardStart",
+    "EditCardEnd",
+    "EditFOPrefix",
+};
+
+std::vector<std::string> Without(std::vector<std::string> stops, const std::vector<std::string>& left) {
+    for (const std::string& name : left)
+        std::erase(stops, name);
+    return stops;
+}
+
+std::vector<std::string> WithProxy(std::vector<std::string> stops) {
+    const auto it = std::find(stops.begin(), stops.end(), "CheckBoxUseProxy");
+    stops.insert(it + 1, {"EditProxyAddress", "EditProxyPort"});
+    return stops;
+}
+
+class KeyboardTest : public FormTest {
+protected:
+    using TMainWindow = TInFolder<TFormKestrelSettings>;
+
+    TComponentPtr<TMainWindow> ShowMainWindow(const TParamSection& tree) {
+        auto form = StartWindow<TFormKestrelSettings>(Dir, tree);
+        form->Show();
+        EXPECT_TRUE(guitest::WaitFor([&] { return form->Active(); }));
+        return form;
+    }
+
+    TempDir Dir;
+};
+
+// ---------------------------------------------------------------------------------------------
+// Focus and Tab
+
+TEST_F(KeyboardTest, EveryWindowOpensOnItsFirstStopAndTabCyclesThroughItsStopsOnly) {
+    struct Case {
+        const char* what;
+        std::function<void(TParamSection&)> fill;
+        std::vector<std::string> stops;
+    };
+    const Case cases[] = {
+        {"logging on, no proxy", nullptr, MainWindowStops},
+        {"with the proxy row",
+         [](TParamSection& t) { t.GetValue("UseProxy", true, TParamValueKind::Boolean).SetAsBoolean(true); },
+         WithProxy(MainWindowStops)},
+        {"logging off: its options are disabled",
+         [](TParamSection& t) { t.GetValue("WriteLog", true, TParamValueKind::Boolean).SetAsBoolean(false); },
+         Without(MainWindowStops, {"RadioGroupLogVerbosity", "CheckBoxHttpLogFile"})},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        auto tree = TreeWithPassword();
+        if (c.fill)
+            c.fill(*tree);
+        auto form = ShowMainWindow(*tree);
+        EXPECT_EQ(TabCycle(), c.stops);
+        // Backwards from the first stop is the last one.
+        Strike(BackTab);
+        EXPECT_EQ(FocusName(), c.stops.back());
+        form.reset();
+    }
+}
+
+TEST_F(KeyboardTest, PasswordDialogsOpenOnTheirFirstEditAndTabCyclesThroughTheirStops) {
+    std::vector<std::string> setStops, promptStops;
+    ExpectDialog(IsSetPasswordDialog, "set-password dialog", ByKeys({Escape}, [&] { setStops = TabCycle(); }));
+    {
+        TComponentPtr<TDlgSetValue> dialog(CreateForm<TDlgSetValue>(Application));
+        EXPECT_FALSE(dialog->Execute());
+    }
+    ExpectDialog(IsPasswordPrompt, "password prompt", ByKeys({Escape}, [&] { promptStops = TabCycle(); }));
+    {
+        TComponentPtr<TDlgGetValue> dialog(CreateForm<TDlgGetValue>(Application));
+        EXPECT_EQ(dialog->ShowModal(), mrCancel);
+    }
+    guitest::VerifyDialogs();
+    EXPECT_EQ(setStops, (std::vector<std::string>{"Edit0", "Edit1", "OKBtn", "CancelBtn"}));
+    EXPECT_EQ(promptStops, (std::vector<std::string>{"Edit1", "Button1", "Button2"}));
+}
+
+// ---------------------------------------------------------------------------------------------
+// Enter
+
+TEST_F(KeyboardTest, EnterInTheSetPasswordDialogPressesTheFocusedButtonOrElseOK) {
+    struct Case {
+        const char* what;
+        std::vector<Keystroke> keys;
+        bool accepted;
+        std::string message; // the error box Enter leads to, "" for none
+    };
+    const Case cases[] = {
+        {"typed from the first key on, Enter in the repeat field is OK",
+         {Typed("abcd"), Tab, Typed("abcd"), Enter},
+         true,
+         ""},
+        {"Enter in the first field checks like OK", {Typed("abc"), Enter}, false, "Слишком короткий пароль"},
+        {"Enter on the focused OK", {Typed("abcd"), Tab, Typed("abcd"), Tab, Enter}, true, ""},
+        {"Enter on the focused Cancel cancels unchecked",
+         {Typed("abc"), Tab, Typed("xyz"), Tab, Tab, Enter},
+         false,
+         ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        TComponentPtr<TDlgSetValue> dialog(CreateForm<TDlgSetValue>(Application));
+        ExpectDialog(IsSetPasswordDialog, "set-password dialog", ByKeys(c.keys));
+        if (!c.message.empty()) {
+            ExpectDialog("Ошибка", ByKeys({Enter}));
+            ExpectDialog(IsSetPasswordDialog, "set-password dialog again", ByKeys({Escape}));
+        }
+        EXPECT_EQ(dialog->Execute(), c.accepted);
+        if (c.accepted) {
+            EXPECT_EQ(dialog->GetPassword(), "abcd");
+        }
+        const size_t boxes = c.message.empty() ? 1u : 3u;
+        ASSERT_EQ(SeenDialogs().size(), boxes);
+        if (!c.message.empty()) {
+            EXPECT_EQ(SeenDialogs()[1].Text, c.message);
+        }
+        guitest::VerifyDialogs();
+    }
+}
+
+TEST_F(KeyboardTest, MainWindowHasNoDefaultButtonAndEnterPressesOnlyAFocusedButton) {
+    auto form = ShowMainWindow(*TreeWithPassword());
+    for (QPushButton* button : form->Widget()->findChildren<QPushButton*>()) {
+        EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
+        EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+    }
+
+    // Confirming a value with Enter, in every stop but the button, does nothing but type.
+    ASSERT_EQ(FocusName(), "EditAPIURL");
+    Strike({Typed("https://api.example.test/v3"), Enter});
+    EXPECT_EQ(form->EditAPIURL->Text(), "https://api.example.test/v3");
+    for (const std::string& stop : MainWindowStops) {
+        SCOPED_TRACE(stop);
+        ASSERT_EQ(FocusName(), stop);
+        if (stop != "ButtonNewValue") {
+            Strike(Enter);
+            guitest::ProcessEvents(50);
+            EXPECT_TRUE(SeenDialogs().empty());
+            EXPECT_EQ(FocusName(), stop);
+        }
+        Strike(Tab);
+    }
+    EXPECT_TRUE(form->Visible());
+    EXPECT_TRUE(form->Modified());
+
+    // On the focused change-password button Enter starts the change: the password first.
+    form->ButtonNewValue->SetFocus();
+    ExpectDialog(IsPasswordPrompt, "password prompt", ByKeys({Escape}));
+    Strike(Enter);
+    guitest::VerifyDialogs();
+    EXPECT_TRUE(guitest::WaitFor([] { return FocusName() == "ButtonNewValue"; })) << FocusName();
+}
+
+// ---------------------------------------------------------------------------------------------
+// Password edits
+
+TEST_F(KeyboardTest, PasswordEditsShowAStarForEachCharacter) {
+    std::string setShown, repeatShown, promptShown;
+    ExpectDialog(IsSetPasswordDialog, "set-password dialog",
+                 ByKeys({Typed("пароль"), Tab, Typed("abcd"), Escape}, nullptr));
+    ExpectDialog(IsPasswordPrompt, "password prompt", ByKeys({Typed("секрет"), Escape}));
+    {
+        TComponentPtr<TDlgSetValue> dialog(CreateForm<TDlgSetValue>(Application));
+        dialog->OnCloseQuery = [&](TObject*, bool&) {
+            setShown = dialog->Edit0->EditWidget()->displayText().toStdString();
+            repeatShown = dialog->Edit1->EditWidget()->displayText().toStdString();
+        };
+        dialog->Execute();
+    }
+    {
+        TComponentPtr<TDlgGetValue> dialog(CreateForm<TDlgGetValue>(Application));
+        dialog->OnCloseQuery = [&](TObject*, bool&) {
+            promptShown = dialog->Edit1->EditWidget()->displayText().toStdString();
+        };
+        dialog->ShowModal();
+    }
+    guitest::VerifyDialogs();
+    EXPECT_EQ(setShown, "******");
+    EXPECT_EQ(repeatShown, "****");
+    EXPECT_EQ(promptShown, "******");
+}
+
+} // namespace
