@@ -18,6 +18,10 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 PACKAGES=(
     build-essential cmake pkg-config
     qt6-base-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra
+    # Faces with the widths of the forms' Arial and Tahoma (see platform/gui/Graphics.cpp).
+    fonts-liberation2 fonts-wine
+    # The desktop entry's check; a virtual display with a window manager for the window tests.
+    desktop-file-utils xvfb xauth openbox
     libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
     clang-format
 )
@@ -132,14 +136,9 @@ fuzz)
 run)
     install_packages "${PACKAGES[@]}"
     configure_and_build "$BUILD_DIR"
-    if [ ! -x "$BUILD_DIR/app/krsettings" ]; then
-        echo "The krsettings editor is not built yet in this version of the project; only the core library and its tests exist."
-        exit 1
-    fi
     if [ -z "${DISPLAY:-}" ] && [ -z "${WAYLAND_DISPLAY:-}" ] && [ -z "${QT_QPA_PLATFORM:-}" ]; then
         echo "No display found. Run the editor under a virtual display instead:"
         echo "    xvfb-run -a $BUILD_DIR/app/krsettings"
-        echo "(install it with: apt-get install xvfb xauth)"
         exit 1
     fi
     exec "$BUILD_DIR/app/krsettings" "$@"
