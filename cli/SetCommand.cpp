@@ -85,6 +85,13 @@ void SetCommand(TCliSession& session, const std::string& path, const std::string
             session.Err() << "Значение \"" << path << "\" уже есть и имеет вид " << ParamValueKindName(existing->Kind())
                           << "; --kind действует только при создании значения\n";
         CheckText(ansiText, effective, text);
-        tree->GetValue(ansiPath, true, effective).SetAsString(ansiText);
+        try {
+            tree->GetValue(ansiPath, true, effective).SetAsString(ansiText);
+        } catch (const ESectionDepthError&) {
+            // A file with such a path could never be loaded again.
+            throw ECliError(ExitFailure, "Слишком глубокая вложенность разделов в пути \"" +
+                                             (path.size() > 80 ? path.substr(0, 80) + "..." : path) + "\": не больше " +
+                                             std::to_string(TParamSection::kMaxStreamDepth) + " уровней");
+        }
     });
 }

@@ -906,3 +906,25 @@ TEST(ToolRobustness, ThePasswordLineIsTakenAlsoWithoutAPassword) {
     const TOutcome without = RunTool(ws.Args({"import", "-"}), input);
     EXPECT_EQ(without.Status, 1);
 }
+
+// A path deeper than a load accepts would leave a file that can never be opened again.
+TEST(ToolRobustness, APathDeeperThanALoadAcceptsIsRefused) {
+    const Bytes old = ReadBytes(DataPath("settings/kestrel-1234.dat"));
+    TWorkspace ws(old);
+    const auto path = [](int sections) {
+        std::string text;
+        for (int i = 0; i < sections; ++i)
+            text += "S\\";
+        return text + "Value";
+    };
+    for (const int depth : {257, 30000}) {
+        SCOPED_TRACE(depth);
+        const TOutcome outcome = RunTool(ws.Args({"set", path(depth), "x"}), ws.Password);
+        EXPECT_EQ(outcome.Status, 1);
+        EXPECT_EQ(outcome.Err.rfind("Слишком глубокая вложенность разделов в пути \"S\\S\\", 0), 0u) << outcome.Err;
+        EXPECT_EQ(ReadBytes(ws.File), old);
+    }
+    const TOutcome deepest = RunTool(ws.Args({"set", path(256), "x"}), ws.Password);
+    ASSERT_EQ(deepest.Status, 0) << deepest.Err;
+    EXPECT_EQ(RunTool(ws.Args({"get", path(256)}), ws.Password).Out, "x\n");
+}
