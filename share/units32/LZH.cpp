@@ -166,8 +166,12 @@ TStreamReader::TStreamReader(TStream* stream, int32_t bufferSize) : Stream(strea
 }
 
 bool TStreamReader::ReadByte(uint8_t& value) {
-    if (Capacity == 0)
-        return Stream->Read(&value, 1) == 1;
+    if (Capacity == 0) {
+        if (AtEnd)
+            return false;
+        AtEnd = Stream->Read(&value, 1) != 1;
+        return !AtEnd;
+    }
     if (Next == Limit)
         Fill();
     if (Next == Limit)
@@ -177,7 +181,13 @@ bool TStreamReader::ReadByte(uint8_t& value) {
 }
 
 void TStreamReader::Fill() {
+    if (AtEnd) {
+        Count = 0;
+        Next = Limit = Buffer.get();
+        return;
+    }
     const int64_t n = Stream->Read(Buffer.get(), Capacity);
+    AtEnd = n <= 0;
     Count = static_cast<int32_t>(std::clamp<int64_t>(n, 0, Capacity));
     Next = Buffer.get();
     Limit = Next + Count;

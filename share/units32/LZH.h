@@ -91,7 +91,8 @@ public:
     TStreamReader(TStream* stream, int32_t bufferSize);
 
     bool ReadByte(uint8_t& value) override;
-    // Reads the next buffer load: one read of up to Capacity bytes.
+    // Reads the next buffer load: one read of up to Capacity bytes. A read that brings nothing
+    // marks the end of the stream, which is not read again.
     virtual void Fill();
     // Total size of the stream, not the remainder after its position.
     int32_t Size() const;
@@ -101,6 +102,7 @@ protected:
     std::unique_ptr<uint8_t[]> Buffer;
     int32_t Capacity = 0;
     int32_t Count = 0; // valid bytes in Buffer; Next is the position of the next one
+    bool AtEnd = false;
 };
 
 // Byte sink over a stream, optionally buffered. The stream is borrowed.

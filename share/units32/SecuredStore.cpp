@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <climits>
+#include <typeinfo>
 
 namespace {
 
@@ -99,9 +100,10 @@ bool TSecureReader::ReadByte(uint8_t& value) {
 }
 
 void TSecureReader::Fill() {
-    if (Next != Limit)
+    if (Next != Limit || AtEnd)
         return;
     const int64_t n = Stream->Read(Buffer.get(), Capacity);
+    AtEnd = n <= 0;
     Count = static_cast<int32_t>(std::clamp<int64_t>(n, 0, Capacity));
     if (Count > 0)
         ScrambleBlock(*Generator, Buffer.get(), Count);
@@ -144,6 +146,12 @@ void LoadSecureStream(TStream& source, TStream& target, uint32_t seed) {
     // the memory: no genuine code expands that far.
     if (length > MaxExpandedSize(codeSize))
         throw EReadError();
+    // A memory target takes the data in one piece instead of growing by copies; a match may run
+    // up to F - 1 bytes past the length.
+    if (length > 0 && typeid(target) == typeid(TMemoryStream)) {
+        auto& memory = static_cast<TMemoryStream&>(target);
+        memory.Reserve(memory.GetPosition() + length + TLZHEngine::F - 1);
+    }
     LZHDecompress(&reader, &writer, length);
     writer.Flush();
 }

@@ -49,7 +49,9 @@ public:
     ~TSecureReader() override;
 
     bool ReadByte(uint8_t& value) override;
-    // Reads and unscrambles the next block once the current one is used up.
+    // Reads and unscrambles the next block once the current one is used up. A read that brings
+    // nothing marks the end of the stream, which is not read again: past it the decoder asks for a
+    // byte per eight bits it decodes.
     void Fill();
     // Least significant byte first; 0 when the source ends before four bytes.
     int32_t ReadInt32();
@@ -61,6 +63,7 @@ private:
     int32_t Capacity = BlockSize;
     int32_t Count = 0; // valid bytes in Buffer; Next is the position of the next one
     bool OwnsStream;
+    bool AtEnd = false;
 };
 
 // Writes the complete body for the data of source (positioned at its start) to target.

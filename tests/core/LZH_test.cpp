@@ -207,6 +207,23 @@ TEST(LZH, ExpandingPastTheCodeDecodesZeroBitsWithoutError) {
     }
 }
 
+TEST(LZH, ExpandingPastTheCodeReadsItsEndOnce) {
+    const Bytes code = ReadBytes(DataPath("lzh/random-40k.lzh"));
+    for (const int32_t bufferSize : {4096, 0}) {
+        SCOPED_TRACE(bufferSize);
+        RecordingStream source;
+        source.Assign(code);
+        TMemoryStream target;
+        TStreamReader reader(&source, bufferSize);
+        TStreamWriter writer(&target, 4096);
+        LZHDecompress(&reader, &writer, 1 << 20);
+        writer.Flush();
+        EXPECT_GE(target.GetSize(), 1 << 20);
+        const size_t reads = bufferSize > 0 ? (code.size() + 4095) / 4096 : code.size();
+        EXPECT_EQ(source.Reads.size(), reads + 1);
+    }
+}
+
 TEST(LZH, CompressedStreamsAreSelfContained) {
     // Two runs through one writer: the second starts with a fresh model and window.
     VectorWriter writer;
@@ -442,6 +459,9 @@ TEST(LZHAdapters, BuffersAreRoundedAndTheStreamIsReadInBlocks) {
         while (reader.ReadByte(b))
             got.push_back(b);
         EXPECT_EQ(got, Bytes(20, 7));
+        // Asked on past the end, as the decoder does, the reader knows it without reading again.
+        for (int i = 0; i < 3; ++i)
+            EXPECT_FALSE(reader.ReadByte(b));
         // The final read of a buffered reader finds the end.
         std::vector<int64_t> expected = c.reads;
         if (c.bufferSize > 0)

@@ -345,6 +345,25 @@ TEST(SecuredStore, LengthThatTheCodeCannotReachIsAReadError) {
     }
 }
 
+TEST(SecuredStore, TheEndOfTheFileIsReadOnce) {
+    // A length far beyond what the code holds: the decoder reads zero bits past the end.
+    const Bytes code = Compress(ReadBytes(DataPath("lzh/random-40k.raw")));
+    const int32_t length = static_cast<int32_t>(48 * code.size());
+    class TCountingStream : public TMemoryStream {
+    public:
+        int64_t Read(void* buffer, int64_t count) override {
+            ++Reads;
+            return TMemoryStream::Read(buffer, count);
+        }
+        int Reads = 0;
+    } source;
+    source.Assign(Body(length, code, kSeed));
+    TMemoryStream target;
+    LoadSecureStream(source, target, kSeed);
+    EXPECT_GE(target.GetSize(), length);
+    EXPECT_EQ(source.Reads, static_cast<int>((code.size() + 4 + 4095) / 4096) + 1);
+}
+
 TEST(SecuredStore, HighlyCompressibleDataPassesTheLengthCheck) {
     for (uint8_t fill : {uint8_t{'a'}, uint8_t{' '}, uint8_t{0}}) {
         SCOPED_TRACE(fill);
