@@ -1,6 +1,8 @@
 #include "Graphics.h"
 
 #include <QApplication>
+#include <QFileInfo>
+#include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPalette>
 #include <cmath>
@@ -85,13 +87,24 @@ void TFont::Assign(const TFont& source) {
 
 namespace {
 
-// The Windows fonts the forms name are absent elsewhere; DejaVu's condensed faces come closest to
-// their widths, so captions stay within the designed bounds.
+// Faces the forms name that Linux lacks, with the faces of the same widths that stand in for them,
+// so that every caption fits the bounds it was designed for. Liberation Sans has Arial's metrics;
+// the Tahoma of the Wine fonts (Debian fonts-wine) has Tahoma's, and stands in for MS Sans Serif
+// as well, whose successor it was. Wine keeps its fonts out of the system's font path, so they
+// are added for this program only. DejaVu Sans Condensed is the last resort.
+constexpr const char* WineFontFiles[] = {"/usr/share/wine/fonts/tahoma.ttf", "/usr/share/wine/fonts/tahomabd.ttf"};
+
 void SubstituteWindowsFonts() {
+    if (!qGuiApp)
+        return;
     static const bool done = [] {
-        QFont::insertSubstitutions("Tahoma", {"DejaVu Sans Condensed", "DejaVu Sans"});
-        QFont::insertSubstitutions("MS Sans Serif", {"DejaVu Sans Condensed", "DejaVu Sans"});
-        QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans Condensed", "DejaVu Sans"});
+        if (!QFontDatabase::hasFamily(QStringLiteral("Tahoma")))
+            for (const char* file : WineFontFiles)
+                if (QFileInfo::exists(QString::fromLatin1(file)))
+                    QFontDatabase::addApplicationFont(QString::fromLatin1(file));
+        QFont::insertSubstitutions("Tahoma", {"Liberation Sans", "DejaVu Sans Condensed"});
+        QFont::insertSubstitutions("MS Sans Serif", {"Tahoma", "Liberation Sans", "DejaVu Sans Condensed"});
+        QFont::insertSubstitutions("Arial", {"Liberation Sans", "DejaVu Sans Condensed"});
         return true;
     }();
     (void)done;
