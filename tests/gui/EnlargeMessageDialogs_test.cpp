@@ -241,6 +241,7 @@ protected:
 };
 
 TEST_F(EnlargeDialogTest, LargerFactorDecidesTheScale) {
+    enum TDecides { Height, Width, Tie };
     struct Case {
         const char* what;
         const char* oldName;
@@ -248,14 +249,20 @@ TEST_F(EnlargeDialogTest, LargerFactorDecidesTheScale) {
         const char* newName;
         int newSize;
         bool bold;
-        bool heightDecides;
+        TDecides decides;
+        TRect edit;      // the edit, at 8, 30, 150 x 24 before
+        int clientWidth; // 205 before
     };
-    // DejaVu fonts: 13 px Sans measures "0" 15 high and "01" 17 wide, Sans Mono 15 and 16;
-    // 20 px Sans Mono 24 and 24, bold Sans 24 and 28.
+    // Text height of "0" and width of "01": DejaVu Sans 13 px 15 and 17, DejaVu Sans Mono 13 px 15
+    // and 16, 20 px 24 and 24; DejaVu Sans bold 20 px 24 and 28; Liberation Mono 27 px 30 and 32.
     const Case cases[] = {
-        {"height grows more", "DejaVu Sans", -13, "DejaVu Sans Mono", 15, false, true},
-        {"width grows more", "DejaVu Sans Mono", -13, "DejaVu Sans", 15, true, false},
-        {"no change", "DejaVu Sans", -13, "DejaVu Sans", 10, false, false},
+        {"height grows more: by 24/15", "DejaVu Sans", -13, "DejaVu Sans Mono", 15, false, Height,
+         TRect{13, 48, 13 + 240, 48 + 38}, 328},
+        {"width grows more: by 28/16", "DejaVu Sans Mono", -13, "DejaVu Sans", 15, true, Width,
+         TRect{14, 53, 14 + 263, 53 + 42}, 359},
+        {"both grow alike: by 32/16, which is 30/15", "DejaVu Sans Mono", -13, "Liberation Mono", 20, false, Tie,
+         TRect{16, 60, 16 + 300, 60 + 48}, 410},
+        {"no change", "DejaVu Sans", -13, "DejaVu Sans", 10, false, Tie, TRect{8, 30, 8 + 150, 30 + 24}, 205},
     };
     MsgDlgCenterOnMainForm = false;
     for (const Case& c : cases) {
@@ -266,19 +273,18 @@ TEST_F(EnlargeDialogTest, LargerFactorDecidesTheScale) {
         after.Font()->SetName(c.newName);
         after.Font()->SetSize(c.newSize);
         after.Font()->SetStyle(c.bold ? TFontStyles{fsBold} : TFontStyles{0});
-        const int oldH = before.TextHeight("0"), oldW = before.TextWidth("01");
-        const int newH = after.TextHeight("0"), newW = after.TextWidth("01");
-        ASSERT_EQ(static_cast<long long>(newH) * oldW > static_cast<long long>(newW) * oldH, c.heightDecides)
-            << "font metrics differ from DejaVu's: " << oldH << " " << oldW << " " << newH << " " << newW;
-        const int M = c.heightDecides ? newH : newW, D = c.heightDecides ? oldH : oldW;
+        const long long oldH = before.TextHeight("0"), oldW = before.TextWidth("01");
+        const long long newH = after.TextHeight("0"), newW = after.TextWidth("01");
+        const TDecides measured = newH * oldW > newW * oldH ? Height : newH * oldW < newW * oldH ? Width : Tie;
+        ASSERT_EQ(measured, c.decides) << "font metrics differ from the ones above: " << oldH << " " << oldW << " "
+                                       << newH << " " << newW;
 
         MsgDlgFontName = c.newName;
         MsgDlgFontSize = c.newSize;
         MsgDlgFontBold = c.bold;
         TEnlargeMsgDlg::EnlargeDialog(form.get());
-        EXPECT_EQ(Edit->BoundsRect(), (TRect{MulDiv(8, M, D), MulDiv(30, M, D), MulDiv(8, M, D) + MulDiv(150, M, D),
-                                             MulDiv(30, M, D) + MulDiv(24, M, D)}));
-        EXPECT_EQ(form->ClientWidth(), MulDiv(205, M, D));
+        EXPECT_EQ(Edit->BoundsRect(), c.edit);
+        EXPECT_EQ(form->ClientWidth(), c.clientWidth);
         EXPECT_EQ(form->Font()->Name(), c.newName);
         EXPECT_EQ(form->Font()->Size(), c.newSize);
         EXPECT_EQ((form->Font()->Style() & fsBold) != 0, c.bold);
