@@ -1,4 +1,5 @@
-// Load and save of flat settings trees: both must grow linearly with the number of values.
+// Load and save of flat settings trees: both must grow linearly with the number of values; and
+// sections created by path.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -72,8 +73,30 @@ void BM_ParamTreeLoadSave(benchmark::State& state) {
     state.SetItemsProcessed(state.iterations() * n);
 }
 
+// A value at the end of a path of n sections "Section": created up to the depth that a load
+// accepts, refused beyond it. Either way the cost grows linearly with the path.
+void BM_ParamTreeDeepPath(benchmark::State& state) {
+    const int n = static_cast<int>(state.range(0));
+    std::string path;
+    for (int i = 0; i < n; ++i)
+        path += "Section\\";
+    path += "Value";
+    bool refused = false;
+    for (auto _ : state) {
+        TParamSection root;
+        try {
+            benchmark::DoNotOptimize(&root.GetValue(path, true, TParamValueKind::Integer));
+        } catch (const ESectionDepthError&) {
+            refused = true;
+        }
+    }
+    state.SetLabel(refused ? "refused" : "created");
+    state.SetItemsProcessed(state.iterations() * n);
+}
+
 } // namespace
 
+BENCHMARK(BM_ParamTreeDeepPath)->Arg(16)->Arg(256)->Arg(257)->Arg(30000)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_ParamTreeLoad)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParamTreeSave)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ParamTreeLoadSave)->RangeMultiplier(10)->Range(10000, 1000000)->Unit(benchmark::kMillisecond);
