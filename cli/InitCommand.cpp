@@ -2,13 +2,14 @@
 #include <filesystem>
 #include <system_error>
 
+#include "Classes.h"
 #include "Commands.h"
 #include "Console.h"
 #include "PasswordRecord.h"
 
 void InitCommand(TCliSession& session) {
     std::error_code error;
-    const auto status = std::filesystem::symlink_status(session.FileName(), error);
+    const auto status = std::filesystem::symlink_status(PathFromUtf8(session.FileName()), error);
     if (std::filesystem::exists(status))
         throw ECliError(ExitFailure,
                         "Файл настроек уже существует: \"" + session.FileName() + "\"; init его не перезаписывает");

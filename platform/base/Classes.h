@@ -3,6 +3,7 @@
 
 #include <chrono>
 #include <cstdint>
+#include <filesystem>
 #include <functional>
 #include <memory>
 #include <string>
@@ -84,6 +85,11 @@ private:
     std::string FFileName;
     int FHandle = -1;
 };
+
+// Paths are UTF-8 text throughout the program; std::filesystem takes narrow text in the ANSI code
+// page on Windows, so every path crosses over through these two.
+std::filesystem::path PathFromUtf8(const std::string& text);
+std::string PathToUtf8(const std::filesystem::path& path);
 
 // The absolute form of a path, as file error messages show it.
 std::string ExpandFileName(const std::string& fileName);

@@ -2,6 +2,7 @@
 // bytes, and a secret prompt that does not echo what is typed.
 #pragma once
 
+#include <cstddef>
 #include <string>
 #include <vector>
 
@@ -26,3 +27,5 @@ TSecretRead ReadSecretLine(const std::string& prompt, std::string& line);
 
 // Overwrites the text's characters before it is released, so a password does not linger in memory.
 void WipeText(std::string& text);
+// The same for bytes of a digest or record.
+void WipeBytes(void* data, size_t size);

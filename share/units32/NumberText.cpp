@@ -1,10 +1,10 @@
 #include "NumberText.h"
 
 #include <charconv>
-#include <clocale>
 #include <cmath>
 #include <string>
 
+#include "Locale.h"
 #include "SysUtils.h"
 
 namespace {
@@ -70,15 +70,8 @@ bool ParseInteger(std::string_view text, int bits, int64_t& value) {
     throw EConvertError(Format("'%s' is not a valid integer value", std::string(text).c_str()));
 }
 
-char LocaleDecimalSeparator() {
-    const std::lconv* conv = std::localeconv();
-    if (conv && conv->decimal_point && conv->decimal_point[0] != '\0' && conv->decimal_point[1] == '\0')
-        return conv->decimal_point[0];
-    return '.';
-}
-
 char& SeparatorSetting() {
-    static char separator = LocaleDecimalSeparator();
+    static char separator = SystemDecimalSeparator();
     return separator;
 }
 

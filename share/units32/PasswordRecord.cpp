@@ -3,10 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
-#include <openssl/crypto.h>
-#include <openssl/evp.h>
-
 #include "AnsiStrings.h"
+#include "Console.h"
+#include "Md5.h"
 #include "ParamStore.h"
 #include "SystemRandom.h"
 
@@ -28,11 +27,9 @@ void WriteDigest(TPasswordRecord& record, size_t block, const TPasswordDigest& d
 } // namespace
 
 TPasswordDigest PasswordDigest(std::string_view password) {
+    const TMd5Digest md5 = Md5Digest(password.data(), password.size());
     TPasswordDigest digest{};
-    unsigned int size = 0;
-    if (EVP_Digest(password.data(), password.size(), digest.data(), &size, EVP_md5(), nullptr) != 1 ||
-        size != digest.size())
-        throw Exception("MD5 digest failed");
+    std::copy(md5.begin(), md5.end(), digest.begin());
     return digest;
 }
 
@@ -80,7 +77,7 @@ void TPasswordCheck::EnterPassword(std::string_view password) {
     TPasswordDigest digest = PasswordDigest(password);
     WriteDigest(FPasswordWork, 0, digest);
     WriteDigest(FPasswordWork, PasswordBlockCount - 1, digest);
-    OPENSSL_cleanse(digest.data(), digest.size());
+    WipeBytes(digest.data(), digest.size());
 }
 
 void TPasswordCheck::CheckEnteredPassword() const {
@@ -108,10 +105,10 @@ bool ReadPasswordRecord(const TParamSection& tree, TPasswordCheck& check) {
     try {
         check.LoadPasswordRecord(buffer.data(), stored);
     } catch (...) {
-        OPENSSL_cleanse(buffer.data(), buffer.size());
+        WipeBytes(buffer.data(), buffer.size());
         throw;
     }
-    OPENSSL_cleanse(buffer.data(), buffer.size());
+    WipeBytes(buffer.data(), buffer.size());
     return true;
 }
 

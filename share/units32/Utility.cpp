@@ -4,19 +4,11 @@
 #include <system_error>
 #include <typeinfo>
 
+#include "Classes.h"
 #include "ProgramPath.h"
 #include "SysUtils.h"
 
-// A version resource holds four 16-bit numbers; a larger one would not survive the round trip.
-static_assert(KR_VERSION_MAJOR >= 0 && KR_VERSION_MAJOR <= 0xFFFF, "major version must fit in 16 bits");
-static_assert(KR_VERSION_MINOR >= 0 && KR_VERSION_MINOR <= 0xFFFF, "minor version must fit in 16 bits");
-static_assert(KR_VERSION_RELEASE >= 0 && KR_VERSION_RELEASE <= 0xFFFF, "release number must fit in 16 bits");
-static_assert(KR_VERSION_BUILD >= 0 && KR_VERSION_BUILD <= 0xFFFF, "build number must fit in 16 bits");
-
 namespace {
-
-constexpr uint32_t ProgramVersionMS = (uint32_t{KR_VERSION_MAJOR} << 16) | uint32_t{KR_VERSION_MINOR};
-constexpr uint32_t ProgramVersionLS = (uint32_t{KR_VERSION_RELEASE} << 16) | uint32_t{KR_VERSION_BUILD};
 
 // Value of a Base64 character, -1 for anything outside the alphabet (padding included).
 int Base64Value(char c) {
@@ -42,7 +34,7 @@ uint32_t Base64At(std::string_view text, size_t index) {
 bool IsProgramFile(const std::string& fileName) {
     try {
         std::error_code error;
-        return std::filesystem::equivalent(fileName, ProgramFileName(), error) && !error;
+        return std::filesystem::equivalent(PathFromUtf8(fileName), PathFromUtf8(ProgramFileName()), error) && !error;
     } catch (const Exception&) {
         return false;
     }
@@ -100,7 +92,11 @@ std::string FormatFileVersion(uint32_t versionMS, uint32_t versionLS) {
 std::string GetFileVersionText(const std::string& fileName) {
     if (!fileName.empty() && !IsProgramFile(fileName))
         return {};
-    return FormatFileVersion(ProgramVersionMS, ProgramVersionLS);
+    uint32_t versionMS = 0;
+    uint32_t versionLS = 0;
+    if (!ProgramVersion(versionMS, versionLS))
+        return {};
+    return FormatFileVersion(versionMS, versionLS);
 }
 
 void FreeObjects(const std::vector<TObjectDestroyer>& destroyers) {
