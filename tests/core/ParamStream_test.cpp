@@ -412,7 +412,9 @@ struct TFlatStream {
 };
 
 TFlatStream Flat(const std::vector<std::string>& values, const std::vector<std::string>& sections) {
-    TFlatStream flat{{}, values, sections};
+    TFlatStream flat;
+    flat.Values = values;
+    flat.Sections = sections;
     TBytes bytes;
     bytes.I32(static_cast<int32_t>(values.size()));
     for (size_t i = 0; i < values.size(); ++i) {
