@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <cstring>
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -71,16 +72,31 @@ inline void ParseTree(const uint8_t* data, size_t size) {
     Require(TreeBytes(copy) == bytes, "writing a parsed tree is stable");
 }
 
-// LZH expansion with a stated size: the first four bytes, little-endian; the rest is the code.
-// The size is bounded as the settings loader bounds it, so a run stays small.
-inline void ExpandLzh(const uint8_t* data, size_t size) {
+// The input of the expansion targets: a code with the size it expands to in front, four bytes
+// little-endian.
+inline std::vector<uint8_t> WithStatedSize(int32_t stated, const std::vector<uint8_t>& code) {
+    std::vector<uint8_t> input(4);
+    std::memcpy(input.data(), &stated, 4);
+    input.insert(input.end(), code.begin(), code.end());
+    return input;
+}
+
+// The most the settings loader lets a code of that many bytes expand to: 48 bytes a code byte (a
+// 60-byte match in 10 bits) and one match.
+inline int64_t ExpansionBound(int64_t codeSize) {
+    return 48 * codeSize + 60;
+}
+
+// LZH expansion with a stated size (see WithStatedSize). Returns what the decoder wrote, or nothing
+// when the input is too short or states more than the loader would expand, so that the decoder
+// does not run; a stated size of 0 or less runs it to write nothing.
+inline std::optional<std::vector<uint8_t>> ExpandLzhOutput(const uint8_t* data, size_t size) {
     if (size < 4)
-        return;
+        return std::nullopt;
     int32_t stated;
     std::memcpy(&stated, data, 4);
-    const int64_t code = static_cast<int64_t>(size) - 4;
-    if (stated > 48 * code + 60)
-        return;
+    if (stated > ExpansionBound(static_cast<int64_t>(size) - 4))
+        return std::nullopt;
     TMemoryStream source = StreamOf(data + 4, size - 4);
     TMemoryStream target;
     TStreamReader reader(&source, 4096);
@@ -89,6 +105,11 @@ inline void ExpandLzh(const uint8_t* data, size_t size) {
     writer.Flush();
     Require(stated <= 0 || target.GetSize() >= stated, "expansion yields at least the stated size");
     Require(target.GetSize() <= (stated > 0 ? stated : 0) + 59, "expansion overruns by less than one match");
+    return target.Bytes();
+}
+
+inline void ExpandLzh(const uint8_t* data, size_t size) {
+    ExpandLzhOutput(data, size);
 }
 
 // Any bytes compress and expand to themselves.

@@ -1,11 +1,16 @@
-// Replays every input that once made a fuzz target fail.
+// Replays every input that once made a fuzz target fail, and runs the targets on their seeds.
 #include "FuzzTargets.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
+#include <string>
 
 #include "TestData.h"
+
+using testsupport::DataPath;
+using testsupport::ReadBytes;
 
 namespace {
 
@@ -20,18 +25,28 @@ const TTarget kTargets[] = {
     {"RoundTripTree", fuzztargets::RoundTripTree},
 };
 
+// The LZH reference files small enough for the seed corpora (as dev.sh's fuzz_corpus takes them).
+const char* const kLzhSeeds[] = {"empty", "abc", "a100", "fiftynine-spaces", "sixty", "random-40k"};
+
 } // namespace
 
 TEST(FuzzRegression, EveryRecordedInputPasses) {
-    for (const auto& target : kTargets) {
-        // A target without recorded inputs has no folder (git keeps no empty folders).
-        const auto folder = testsupport::DataPath(std::string("fuzz/") + target.name);
-        if (!std::filesystem::is_directory(folder))
+    // A missing folder must not pass as "nothing recorded". A target without inputs has no folder
+    // of its own (git keeps no empty folders), but the base folder always has its README.
+    const auto base = DataPath("fuzz");
+    ASSERT_TRUE(std::filesystem::is_directory(base)) << base;
+    for (const auto& folder : std::filesystem::directory_iterator(base)) {
+        if (!folder.is_directory())
             continue;
-        for (const auto& entry : std::filesystem::directory_iterator(folder)) {
+        const std::string name = folder.path().filename().string();
+        const auto target =
+            std::find_if(std::begin(kTargets), std::end(kTargets), [&](const TTarget& t) { return name == t.name; });
+        // Inputs in a folder named after no target would never be replayed.
+        ASSERT_NE(target, std::end(kTargets)) << "no fuzz target named " << name;
+        for (const auto& entry : std::filesystem::directory_iterator(folder.path())) {
             SCOPED_TRACE(entry.path().string());
-            const auto bytes = testsupport::ReadBytes(entry.path());
-            target.run(bytes.data(), bytes.size());
+            const auto bytes = ReadBytes(entry.path());
+            target->run(bytes.data(), bytes.size());
         }
     }
 }
@@ -46,11 +61,52 @@ TEST(FuzzRegression, TargetsRunOnTheReferenceFiles) {
         {"settings/kestrel-1234.tree", fuzztargets::ParseTree},
         {"settings/kestrel-1234.tree", fuzztargets::RoundTripTree},
         {"lzh/sixty.raw", fuzztargets::RoundTripLzh},
-        {"lzh/abc.lzh", fuzztargets::ExpandLzh},
     };
     for (const auto& seed : seeds) {
         SCOPED_TRACE(seed.file);
-        const auto bytes = testsupport::ReadBytes(testsupport::DataPath(seed.file));
+        const auto bytes = ReadBytes(DataPath(seed.file));
         seed.run(bytes.data(), bytes.size());
+    }
+}
+
+TEST(FuzzRegression, ExpansionTargetsDecodeTheReferenceCodes) {
+    // A seed of the expansion targets is a reference code with its file's size in front; the
+    // decoder must run on it and give the file back, not skip it for a size the code's first bytes
+    // happen to make.
+    for (const char* name : kLzhSeeds) {
+        SCOPED_TRACE(name);
+        const auto raw = ReadBytes(DataPath(std::string("lzh/") + name + ".raw"));
+        const auto code = ReadBytes(DataPath(std::string("lzh/") + name + ".lzh"));
+        const auto input = fuzztargets::WithStatedSize(static_cast<int32_t>(raw.size()), code);
+
+        const auto expanded = fuzztargets::ExpandLzhOutput(input.data(), input.size());
+        ASSERT_TRUE(expanded.has_value());
+        EXPECT_EQ(*expanded, raw);
+    }
+}
+
+TEST(FuzzRegression, ExpansionTargetsSkipOnlyWhatTheLoaderWouldRefuse) {
+    const std::vector<uint8_t> code = ReadBytes(DataPath("lzh/abc.lzh"));
+    const int64_t bound = fuzztargets::ExpansionBound(static_cast<int64_t>(code.size()));
+    const struct {
+        const char* title;
+        std::vector<uint8_t> input;
+        bool runs;
+        size_t size; // of the expansion
+    } cases[] = {
+        {"no stated size", {0x03, 0x00, 0x00}, false, 0},
+        {"the bound", fuzztargets::WithStatedSize(static_cast<int32_t>(bound), code), true, static_cast<size_t>(bound)},
+        {"beyond the bound", fuzztargets::WithStatedSize(static_cast<int32_t>(bound + 1), code), false, 0},
+        {"a negative size", fuzztargets::WithStatedSize(-3, code), true, 0},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        const auto expanded = fuzztargets::ExpandLzhOutput(c.input.data(), c.input.size());
+        ASSERT_EQ(expanded.has_value(), c.runs);
+        if (c.runs) {
+            // A last match may run on past the stated size.
+            EXPECT_GE(expanded->size(), c.size);
+            EXPECT_LT(expanded->size(), c.size + 60);
+        }
     }
 }
