@@ -298,9 +298,19 @@ void TFormSettingsBaseNoService::MergeSecondFile() {
     }
 }
 
-void TFormSettingsBaseNoService::FormShow(TObject* /*Sender*/) {
+void TFormSettingsBaseNoService::PlaceInWorkArea() {
     const TRect bounds = FormShowBounds(Monitor().WorkareaRect(), Width(), Height(), BorderStyle() == bsSizeable);
     SetBounds(bounds.Left, bounds.Top, bounds.Width(), bounds.Height());
+}
+
+void TFormSettingsBaseNoService::FrameArrived() {
+    // The window manager's frame came after FormShow had placed the window by an outer size
+    // without it.
+    PlaceInWorkArea();
+}
+
+void TFormSettingsBaseNoService::FormShow(TObject* /*Sender*/) {
+    PlaceInWorkArea();
     AfterShow();
     FModified = false;
 }

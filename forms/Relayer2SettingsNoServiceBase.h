@@ -112,7 +112,11 @@ protected:
     std::unique_ptr<TSettingsHelper> FSettingsHelper;
     std::unique_ptr<TParamSection> FParams;
 
+    void FrameArrived() override;
+
 private:
+    // FormShow's sizing and centring in the work area of the form's monitor.
+    void PlaceInWorkArea();
     // The first password, while loading a tree that has none.
     void SetFirstPassword(TParamSection& Tree);
     void MergeSecondFile();

@@ -192,6 +192,10 @@ QWidget* TForm::ClientWidget() const {
 
 namespace {
 
+// How often and how long a shown window waits for its frame; without a window manager there is none.
+constexpr int FramePollMs = 20;
+constexpr int FrameWaitMs = 2000;
+
 // The last frame a window of each border style got, for windows not framed yet.
 struct TKnownFrames {
     std::array<bool, bsSizeToolWin + 1> Known{};
@@ -206,6 +210,11 @@ TKnownFrames& KnownFrames() {
 } // namespace
 
 TForm::TFrame TForm::ReportedFrame() const {
+    // The window's own answer: the widget's copy is refreshed only by some of its events.
+    if (const QWindow* window = Widget()->windowHandle(); window && Widget()->isVisible()) {
+        const QMargins margins = window->frameMargins();
+        return TFrame{margins.left(), margins.top(), margins.right(), margins.bottom()};
+    }
     const QRect outer = Widget()->frameGeometry();
     const QRect inner = Widget()->geometry();
     return TFrame{inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
@@ -253,6 +262,10 @@ void TForm::HandleFrameEvent() {
     const int width = FKeepClientWidth ? Widget()->width() + frame.Left + frame.Right : FRequestedBounds.Width();
     const int height = FKeepClientHeight ? Widget()->height() + frame.Top + frame.Bottom : FRequestedBounds.Height();
     SetBoundsInternal(FRequestedBounds.Left, FRequestedBounds.Top, width, height);
+    FrameArrived();
+}
+
+void TForm::FrameArrived() {
     if (FPlacedByPosition)
         ApplyPosition();
 }
@@ -263,11 +276,21 @@ int TForm::ScrollBarWidth() const {
     return FScrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FScrollArea->verticalScrollBar());
 }
 
+// A window is placed by its client area, which the window manager leaves where it was asked to be
+// and frames around it; the frame's corner is worked out from the frame's size.
+QPoint TForm::FramePosition() const {
+    if (Adopted())
+        return Widget()->pos();
+    const TFrame frame = Frame();
+    const QRect client = Widget()->geometry();
+    return QPoint(client.left() - frame.Left, client.top() - frame.Top);
+}
+
 int TForm::Left() const {
-    return Widget()->pos().x();
+    return FramePosition().x();
 }
 int TForm::Top() const {
-    return Widget()->pos().y();
+    return FramePosition().y();
 }
 int TForm::Width() const {
     return Widget()->width() + FrameWidth();
@@ -309,17 +332,25 @@ void TForm::SetBoundsInternal(int left, int top, int width, int height) {
         FAssumedFrame = Frame();
         FBoundsPending = !FFrameKnown;
     }
-    const QSize client(std::max(0, width - FrameWidth()), std::max(0, height - FrameHeight()));
-    if (widget->pos() != QPoint(left, top))
+    const TFrame frame = Frame();
+    const QSize client(std::max(0, width - frame.Left - frame.Right), std::max(0, height - frame.Top - frame.Bottom));
+    const bool resized = client != widget->size();
+    if (resized && (FBorderStyle == bsDialog || FBorderStyle == bsSingle || FBorderStyle == bsToolWindow))
+        widget->setFixedSize(client);
+    if (Adopted()) {
         widget->move(left, top);
-    if (client != widget->size()) {
-        if (FBorderStyle == bsDialog || FBorderStyle == bsSingle || FBorderStyle == bsToolWindow)
-            widget->setFixedSize(client);
-        else
+        if (resized)
             widget->resize(client);
-        // A hidden widget gets its resize event only when shown; the controls must follow now.
-        Realign();
+    } else {
+        // Moving and sizing in one request: a move followed by a resize would send the old
+        // position again with the new size.
+        const QRect target(QPoint(left + frame.Left, top + frame.Top), client);
+        if (target != widget->geometry())
+            widget->setGeometry(target);
     }
+    // A hidden widget gets its resize event only when shown; the controls must follow now.
+    if (resized)
+        Realign();
 }
 
 // The window stays where it is and its frame keeps its size; the client area grows.
@@ -474,8 +505,19 @@ void TForm::HandleShowEvent() {
     if (OnShow)
         SafeInvoke(this, [this] { OnShow(this); });
     ApplyPosition();
-    // Where the frame is known at once (no window manager in between), the bounds are final now.
+    // Where the frame is known at once (no window manager in between), the bounds are final now;
+    // a window manager gives it a moment later, and Qt reports that by no event.
     HandleFrameEvent();
+    if (!Adopted() && !FFrameKnown) {
+        auto* poll = new QTimer(Widget());
+        poll->setInterval(FramePollMs);
+        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, ticks = 0]() mutable {
+            HandleFrameEvent();
+            if (FFrameKnown || !Widget()->isVisible() || ++ticks * FramePollMs >= FrameWaitMs)
+                poll->deleteLater();
+        });
+        poll->start();
+    }
     if (!Adopted()) {
         UpdateTabChain();
         // As the original library does: without a usable ActiveControl the first tab stop.
@@ -522,7 +564,7 @@ void TForm::ApplyPosition() {
     auto centreIn = [this](const TRect& area) {
         const int left = std::max(area.Left, area.Left + (area.Width() - Width()) / 2);
         const int top = std::max(area.Top, area.Top + (area.Height() - Height()) / 2);
-        Widget()->move(left, top);
+        SetBoundsInternal(left, top, Width(), Height());
         FPlacedByPosition = true;
     };
     auto centreOnForm = [this, &centreIn](const TForm* other) {

@@ -134,6 +134,10 @@ protected:
     void ApplyFont() override;
     void DoShow();
     virtual void ApplyPosition();
+    // The window manager's frame of the shown form has arrived, later than its bounds were set and
+    // other than assumed; the outer size asked for is in place again. A form that placed itself
+    // from its outer size places itself again here; by default a form placed by Position is.
+    virtual void FrameArrived();
     // The exec() of the modal loop has returned with dialogCode; sets ModalResult for dialogs that
     // Qt closes itself.
     virtual void ModalLoopEnded(int dialogCode);
@@ -171,6 +175,8 @@ private:
     };
     // The frame as Qt reports it; none before a window manager has framed the window.
     TFrame ReportedFrame() const;
+    // Where the frame's top left corner is.
+    QPoint FramePosition() const;
     // The reported frame once known; before that, the one the last framed window of the same
     // border style got.
     TFrame Frame() const;
