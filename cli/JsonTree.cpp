@@ -85,8 +85,8 @@ TJson ValueToJson(const std::string& name, const TParamValue& value) {
     case TParamValueKind::Float: {
         const double number = value.GetFloat();
         data = FloatToJson(number);
-        if (std::isnan(number) && DoubleBits(number) != kQuietNaNBits)
-            json["bits"] = BitsText(DoubleBits(number));
+        if (const uint64_t bits = value.GetFloatBits(); std::isnan(number) && bits != kQuietNaNBits)
+            json["bits"] = BitsText(bits);
         break;
     }
     case TParamValueKind::String:

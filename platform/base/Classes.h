@@ -83,7 +83,7 @@ public:
 
 private:
     std::string FFileName;
-    int FHandle = -1;
+    intptr_t FHandle = -1; // a descriptor or a HANDLE, as the system has it
 };
 
 // Paths are UTF-8 text throughout the program; std::filesystem takes narrow text in the ANSI code

@@ -84,7 +84,10 @@ std::string ShortTypeName(const std::type_info& type);
 
 // printf-style formatting into a std::string.
 std::string Format(const char* format, ...)
-#if defined(__GNUC__)
+#if defined(__MINGW32__)
+    // MinGW's C++ runtime formats with its own printf (%lld and the like), not msvcrt's.
+    __attribute__((format(gnu_printf, 1, 2)))
+#elif defined(__GNUC__)
     __attribute__((format(printf, 1, 2)))
 #endif
     ;

@@ -466,6 +466,11 @@ double TParamValue::GetFloat() const {
     return std::bit_cast<double>(FixedBits());
 }
 
+uint64_t TParamValue::GetFloatBits() const {
+    KR_ASSERT(FKind == TParamValueKind::Float, "Invalid value type for GetFloat");
+    return static_cast<uint64_t>(FixedBits());
+}
+
 void TParamValue::SetFloat(double number) {
     KR_ASSERT(FKind == TParamValueKind::Float, "Invalid value type for SetFloat");
     SetFixedBits(std::bit_cast<int64_t>(number));

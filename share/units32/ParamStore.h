@@ -75,6 +75,9 @@ public:
     // Float only / Int64 only: assertion "Invalid value type for GetFloat" etc. otherwise.
     double GetFloat() const;
     void SetFloat(double number);
+    // The Float's stored bit pattern. A double returned by value travels through the x87 stack on
+    // 32-bit x86, which turns a signalling NaN quiet; the bits keep it.
+    uint64_t GetFloatBits() const;
     int64_t GetInt64() const;
     void SetInt64(int64_t number);
 

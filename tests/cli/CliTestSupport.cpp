@@ -4,6 +4,11 @@
 #include <sstream>
 #include <stdexcept>
 
+#ifdef _WIN32
+#include <windows.h>
+
+#include "win32/WinText.h"
+#else
 #include <fcntl.h>
 #include <signal.h>
 #include <spawn.h>
@@ -11,6 +16,7 @@
 #include <sys/wait.h>
 
 extern char** environ;
+#endif
 
 namespace clitest {
 
@@ -33,6 +39,94 @@ TRunResult RunIn(const std::vector<std::string>& args, const std::string& input,
 
 } // namespace
 
+#ifdef _WIN32
+namespace {
+
+// One argument as CommandLineToArgvW will split it back: quotes around it when it holds blanks
+// or quotes, backslashes doubled only before a quote.
+std::wstring QuoteArgument(const std::wstring& arg) {
+    if (!arg.empty() && arg.find_first_of(L" \t\"") == std::wstring::npos)
+        return arg;
+    std::wstring quoted = L"\"";
+    size_t backslashes = 0;
+    for (const wchar_t c : arg) {
+        if (c == L'\\') {
+            ++backslashes;
+            continue;
+        }
+        quoted.append(c == L'"' ? backslashes * 2 + 1 : backslashes, L'\\');
+        backslashes = 0;
+        quoted.push_back(c);
+    }
+    quoted.append(backslashes * 2, L'\\');
+    quoted.push_back(L'"');
+    return quoted;
+}
+
+HANDLE InheritableFile(const std::string& name, bool write) {
+    SECURITY_ATTRIBUTES security{sizeof(SECURITY_ATTRIBUTES), nullptr, TRUE};
+    HANDLE handle = ::CreateFileW(WideFromUtf8(name).c_str(), write ? GENERIC_WRITE : GENERIC_READ,
+                                  FILE_SHARE_READ | FILE_SHARE_WRITE, &security, write ? CREATE_ALWAYS : OPEN_EXISTING,
+                                  FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (handle == INVALID_HANDLE_VALUE)
+        throw std::runtime_error("cannot open " + name);
+    return handle;
+}
+
+} // namespace
+
+TProcess::TProcess(const std::string& executable, const std::vector<std::string>& args, const std::string& inFile,
+                   const std::string& outFile, const std::string& errFile) {
+    std::wstring commandLine = QuoteArgument(WideFromUtf8(executable));
+    for (const std::string& arg : args)
+        commandLine += L" " + QuoteArgument(WideFromUtf8(arg));
+    HANDLE in = InheritableFile(inFile, false);
+    HANDLE out = InheritableFile(outFile, true);
+    HANDLE err = InheritableFile(errFile, true);
+    STARTUPINFOW startup{};
+    startup.cb = sizeof startup;
+    startup.dwFlags = STARTF_USESTDHANDLES;
+    startup.hStdInput = in;
+    startup.hStdOutput = out;
+    startup.hStdError = err;
+    PROCESS_INFORMATION info{};
+    // Without a console, as a scheduled task or a service runs it: there is no terminal to ask on.
+    const BOOL started = ::CreateProcessW(WideFromUtf8(executable).c_str(), commandLine.data(), nullptr, nullptr, TRUE,
+                                          DETACHED_PROCESS, nullptr, nullptr, &startup, &info);
+    ::CloseHandle(in);
+    ::CloseHandle(out);
+    ::CloseHandle(err);
+    if (!started)
+        throw std::runtime_error("cannot start " + executable + ": " + SystemErrorMessage(::GetLastError()));
+    ::CloseHandle(info.hThread);
+    FProcess = info.hProcess;
+}
+
+TProcess::~TProcess() {
+    if (FProcess) {
+        ::TerminateProcess(static_cast<HANDLE>(FProcess), 137);
+        ::WaitForSingleObject(static_cast<HANDLE>(FProcess), INFINITE);
+        ::CloseHandle(static_cast<HANDLE>(FProcess));
+    }
+}
+
+void TProcess::Kill() {
+    ::TerminateProcess(static_cast<HANDLE>(FProcess), 137);
+}
+
+int TProcess::Wait() {
+    if (::WaitForSingleObject(static_cast<HANDLE>(FProcess), 120000) != WAIT_OBJECT_0) {
+        Kill();
+        ::WaitForSingleObject(static_cast<HANDLE>(FProcess), INFINITE);
+    }
+    DWORD status = 0;
+    ::GetExitCodeProcess(static_cast<HANDLE>(FProcess), &status);
+    ::CloseHandle(static_cast<HANDLE>(FProcess));
+    FProcess = nullptr;
+    return static_cast<int>(status);
+}
+#endif
+
 TRunResult RunTool(const std::vector<std::string>& args, const std::string& input) {
     return RunIn(args, input, [](const std::string&, std::string&) { return TSecretRead::NoTerminal; });
 }
@@ -50,6 +144,27 @@ TRunResult RunWithTerminal(const std::vector<std::string>& args, TFakeTerminal& 
     });
 }
 
+#ifdef _WIN32
+TRunResult RunProcess(const std::string& executable, const std::vector<std::string>& args, const std::string& input,
+                      long fileSizeLimit) {
+    if (fileSizeLimit > 0)
+        throw std::runtime_error("Windows has no per-process file size limit");
+    testsupport::TempDir dir;
+    const std::string inFile = dir.File("stdin");
+    const std::string outFile = dir.File("stdout");
+    const std::string errFile = dir.File("stderr");
+    testsupport::WriteBytes(inFile, std::vector<uint8_t>(input.begin(), input.end()));
+    TRunResult result;
+    {
+        TProcess process(executable, args, inFile, outFile, errFile);
+        result.Status = process.Wait();
+    }
+    result.Out = ReadText(outFile);
+    result.Err = ReadText(errFile);
+    return result;
+}
+
+#else
 TRunResult RunProcess(const std::string& executable, const std::vector<std::string>& args, const std::string& input,
                       long fileSizeLimit) {
     testsupport::TempDir dir;
@@ -103,6 +218,8 @@ TRunResult RunProcess(const std::string& executable, const std::vector<std::stri
     result.Err = ReadText(errFile);
     return result;
 }
+
+#endif
 
 std::string ReadText(const std::filesystem::path& path) {
     return BytesText(testsupport::ReadBytes(path));

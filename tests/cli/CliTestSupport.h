@@ -33,11 +33,31 @@ TRunResult RunTool(const std::vector<std::string>& args, const std::string& inpu
 TRunResult RunWithTerminal(const std::vector<std::string>& args, TFakeTerminal& terminal,
                            const std::string& input = {});
 
-// The executable as a new session without a controlling terminal; stdin from input. A file size
-// limit above 0 makes every write past that many bytes of a file fail in the process, as on a
-// full disk.
+// The executable as a new session without a controlling terminal (on Windows: without a console);
+// stdin from input. A file size limit above 0 (POSIX only) makes every write past that many bytes
+// of a file fail in the process, as on a full disk.
 TRunResult RunProcess(const std::string& executable, const std::vector<std::string>& args,
                       const std::string& input = {}, long fileSizeLimit = 0);
+
+#ifdef _WIN32
+// The executable started without a console, standard streams from and to the given files; killed
+// if it still runs when the object goes.
+class TProcess {
+public:
+    TProcess(const std::string& executable, const std::vector<std::string>& args, const std::string& inFile,
+             const std::string& outFile, const std::string& errFile);
+    ~TProcess();
+    TProcess(const TProcess&) = delete;
+    TProcess& operator=(const TProcess&) = delete;
+
+    void Kill();
+    // Its exit status, once it has ended (killed after two minutes).
+    int Wait();
+
+private:
+    void* FProcess = nullptr;
+};
+#endif
 
 std::string ReadText(const std::filesystem::path& path);
 std::string BytesText(const std::vector<uint8_t>& bytes);

@@ -189,12 +189,7 @@ TEST(CliImport, BooleanWordsAndNaNPayloadsRoundTripBitForBit) {
 })";
     ASSERT_EQ(ImportText(copy, json).Status, 0);
     const auto tree = LoadSettingsFile(copy.File(), TKestrelSettingsHelper::Seed);
-    const auto bits = [&](const char* name) {
-        const double number = tree->GetValue(name).GetFloat();
-        uint64_t pattern = 0;
-        std::memcpy(&pattern, &number, sizeof pattern);
-        return pattern;
-    };
+    const auto bits = [&](const char* name) { return tree->GetValue(name).GetFloatBits(); };
     EXPECT_EQ(tree->GetValue("b1").DataWord(), 1);
     EXPECT_EQ(tree->GetValue("bMin").DataWord(), std::numeric_limits<int32_t>::min());
     EXPECT_EQ(tree->GetValue("bTrue").DataWord(), -1);

@@ -60,13 +60,15 @@ TEST(CliProcess, StandardStreamsCarryBytesUnchanged) {
 
 TEST(CliProcess, DefaultSettingsFileLivesBesideTheExecutable) {
     TSettingsCopy copy; // krsettings.dat in its folder
-    const std::string exe = copy.Path("krsettings-cli");
+    const std::string exe = copy.Path(std::filesystem::path(kExe).filename().string());
     std::filesystem::copy_file(kExe, exe);
     const TRunResult result = RunProcess(exe, {"--password-stdin", "show", "--json"}, "1234\n");
     EXPECT_EQ(result.Status, 0) << result.Err;
     EXPECT_EQ(result.Out, clitest::KestrelJson());
 }
 
+#ifndef _WIN32
+// A full disk, as a per-process file size limit makes it.
 TEST(CliProcess, FailedSaveLeavesTheOldFile) {
     TSettingsCopy copy;
     const auto before = copy.Bytes();
@@ -83,3 +85,4 @@ TEST(CliProcess, FailedSaveLeavesTheOldFile) {
         EXPECT_EQ(std::distance(std::filesystem::directory_iterator(copy.Folder()), {}), 1) << "temporary file left";
     }
 }
+#endif

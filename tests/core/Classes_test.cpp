@@ -7,17 +7,23 @@
 #include <string>
 #include <thread>
 
+#ifndef _WIN32
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <sys/sysmacros.h>
 #include <unistd.h>
 
-#include "FailingStream.h"
-#include "TestData.h"
 #include "Unprivileged.h"
+#endif
+
+#include "FailingStream.h"
+#include "SystemErrors.h"
+#include "TestData.h"
 
 using testsupport::ReadBytes;
+using testsupport::SystemErrorText;
 using testsupport::TempDir;
+using testsupport::TSystemError;
 using testsupport::WriteBytes;
 
 TEST(MemoryStream, ReadsUpToTheEndAndWritesGrowTheStream) {
@@ -98,14 +104,15 @@ TEST(FileStream, OpenAndCreateErrorsNameTheFullPath) {
         TFileStream stream(missing, TFileMode::OpenReadShareDenyWrite);
         FAIL();
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file \"" + missing + "\". No such file or directory");
+        EXPECT_EQ(e.Message(), "Cannot open file \"" + missing + "\". " + SystemErrorText(TSystemError::FileNotFound));
     }
     const std::string inMissingFolder = dir.File("no/such/folder.dat");
     try {
         TFileStream stream(inMissingFolder, TFileMode::CreateExclusive);
         FAIL();
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file \"" + inMissingFolder + "\". No such file or directory");
+        EXPECT_EQ(e.Message(),
+                  "Cannot create file \"" + inMissingFolder + "\". " + SystemErrorText(TSystemError::PathNotFound));
     }
 }
 
@@ -120,7 +127,8 @@ TEST(FileStream, AReaderKeepsWritersOutButLetsOtherReadersIn) {
         TFileStream writer(name, TFileMode::CreateExclusive);
         FAIL();
     } catch (const EFCreateError& e) {
-        EXPECT_NE(e.Message().find("being used by another process"), std::string::npos);
+        EXPECT_EQ(e.Message(),
+                  "Cannot create file \"" + name + "\". " + SystemErrorText(TSystemError::SharingViolation));
     }
     EXPECT_EQ(ReadBytes(name).size(), 3u); // the failed create truncated nothing
 }
@@ -138,6 +146,7 @@ protected:
     }
 };
 
+#ifndef _WIN32
 TEST_F(ReplaceFileSafelyTest, ReplacesTheContentAndKeepsThePermissions) {
     ::chmod(name.c_str(), 0640);
     ReplaceFileSafely(name, [&](TStream& s) { s.WriteBuffer(newBytes.data(), static_cast<int64_t>(newBytes.size())); });
@@ -147,6 +156,7 @@ TEST_F(ReplaceFileSafelyTest, ReplacesTheContentAndKeepsThePermissions) {
     ASSERT_EQ(::stat(name.c_str(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0640u);
 }
+#endif
 
 TEST_F(ReplaceFileSafelyTest, AFailedWriteAtAnyByteLeavesTheOldFileAndNoTemporary) {
     for (int64_t limit : {0, 1, 4095, 4096, 9999}) {
@@ -213,6 +223,7 @@ void WriteNew(TStream& stream, const std::vector<uint8_t>& bytes) {
     stream.WriteBuffer(bytes.data(), static_cast<int64_t>(bytes.size()));
 }
 
+#ifndef _WIN32
 std::string ReadPipe(int handle) {
     std::string text;
     char buffer[256];
@@ -220,8 +231,11 @@ std::string ReadPipe(int handle) {
         text.append(buffer, static_cast<size_t>(n));
     return text;
 }
+#endif
 
 } // namespace
+
+#ifndef _WIN32
 
 // A pipe or device in place of the file is never replaced by a regular file, and opening one for
 // reading does not wait for a writer that may never come.
@@ -331,6 +345,8 @@ TEST_F(ReplaceFileSafelyTest, TheOwnerAndGroupStayWhereAllowed) {
     EXPECT_EQ(ReadBytes(name), newBytes);
 }
 
+#endif
+
 // While a file is held for a change nobody else reads or saves it; whoever waited for it then gets
 // the file as the holder left it, not the one it replaced.
 TEST_F(ReplaceFileSafelyTest, AHeldFileKeepsOthersOutAndWaitersGetTheNewContent) {
@@ -352,15 +368,19 @@ TEST_F(ReplaceFileSafelyTest, AHeldFileKeepsOthersOutAndWaitersGetTheNewContent)
         std::this_thread::sleep_for(std::chrono::milliseconds(50));
         holder.reset();
     });
-    TExclusiveFile waiter(name);
-    std::vector<uint8_t> seen(newBytes.size());
-    EXPECT_EQ(waiter.Content().Read(seen.data(), static_cast<int64_t>(seen.size()) + 1),
-              static_cast<int64_t>(newBytes.size()));
-    EXPECT_EQ(seen, newBytes);
-    release.join();
+    {
+        TExclusiveFile waiter(name);
+        std::vector<uint8_t> seen(newBytes.size());
+        EXPECT_EQ(waiter.Content().Read(seen.data(), static_cast<int64_t>(seen.size()) + 1),
+                  static_cast<int64_t>(newBytes.size()));
+        EXPECT_EQ(seen, newBytes);
+        release.join();
+    }
+    // Nothing of the change stays beside the file once it is let go.
     EXPECT_EQ(FileCount(), 1u);
 }
 
+#ifndef _WIN32
 TEST(ReadWholeFile, ReadsPipesOnceAndWithinTheBound) {
     TempDir dir;
     const std::string fifo = dir.File("pipe.dat");
@@ -394,3 +414,4 @@ TEST(ReadWholeFile, ReadsPipesOnceAndWithinTheBound) {
     EXPECT_THROW(ReadWholeFile(dir.File("missing"), 10), EFOpenError);
     EXPECT_THROW(ReadWholeFile(dir.Path().string(), 10), EFOpenError);
 }
+#endif

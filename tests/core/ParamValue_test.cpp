@@ -417,6 +417,7 @@ TEST_F(ParamValue, KindChecksLeaveTheValueAlone) {
     text.SetAsString("keep");
     ExpectAssertion([&] { text.SetBinary(bytes, 1); }, "Invalid value type for SetBinary");
     ExpectAssertion([&] { text.GetFloat(); }, "Invalid value type for GetFloat");
+    ExpectAssertion([&] { text.GetFloatBits(); }, "Invalid value type for GetFloat");
     ExpectAssertion([&] { text.SetFloat(1.0); }, "Invalid value type for SetFloat");
     ExpectAssertion([&] { text.GetInt64(); }, "Invalid value type for GetInt64");
     ExpectAssertion([&] { text.SetInt64(1); }, "Invalid value type for SetInt64");
@@ -440,6 +441,7 @@ TEST_F(ParamValue, CreateCopyIsIndependent) {
     TParamValue real(K::Float);
     real.SetFloat(-0.5);
     EXPECT_EQ(TParamValue::CreateCopy(real)->GetFloat(), -0.5);
+    EXPECT_EQ(TParamValue::CreateCopy(real)->GetFloatBits(), 0xBFE0000000000000u);
 }
 
 TEST_F(ParamValue, UnknownKindCodesConvertToNothing) {

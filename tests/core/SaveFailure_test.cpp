@@ -13,20 +13,28 @@
 #include <stdexcept>
 #include <thread>
 
+#ifdef _WIN32
+#include <windows.h>
+#else
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "FailingStream.h"
 #include "ReadOnlyFolder.h"
-#include "SampleSettings.h"
-#include "TestData.h"
 #include "Unprivileged.h"
+#endif
+
+#include "FailingStream.h"
+#include "SampleSettings.h"
+#include "SystemErrors.h"
+#include "TestData.h"
 
 using testsupport::DataPath;
 using testsupport::ReadBytes;
+using testsupport::SystemErrorText;
 using testsupport::TempDir;
+using testsupport::TSystemError;
 using testsupport::WriteBytes;
 
 namespace {
@@ -153,6 +161,7 @@ TEST_F(SaveFailure, AnErrorThrownByTheStreamPassesThroughUnchanged) {
     }
 }
 
+#ifndef _WIN32
 // The folder changes while the new content is being written: the commit at the end must notice
 // when it cannot put the new file in place, and must not leave its temporary file.
 TEST_F(SaveFailure, TheFolderChangingDuringTheSave) {
@@ -182,6 +191,7 @@ TEST_F(SaveFailure, TheFolderChangingDuringTheSave) {
     EXPECT_EQ(ReadBytes(name + "/keep"), old);
     EXPECT_EQ(FolderEntries(dir.Path()), std::vector<std::string>{"krsettings.dat"});
 }
+#endif
 
 // Targets that cannot be written: the create error names the full path and the reason, and
 // nothing in the folder changes.
@@ -189,9 +199,9 @@ TEST_F(SaveFailure, UnwritableTargetsAreCreateErrors) {
     std::filesystem::create_directory(dir.File("folder.dat"));
     const struct {
         std::string File;
-        const char* Reason;
+        std::string Reason;
     } cases[] = {
-        {dir.File("missing/krsettings.dat"), "No such file or directory"},
+        {dir.File("missing/krsettings.dat"), SystemErrorText(TSystemError::PathNotFound)},
         {dir.File("folder.dat"), "Is a directory"},
     };
     for (const auto& c : cases) {
@@ -208,6 +218,7 @@ TEST_F(SaveFailure, UnwritableTargetsAreCreateErrors) {
     EXPECT_EQ(ReadBytes(name), old);
 }
 
+#ifndef _WIN32
 // Run as an ordinary user, whom the permission bits stop (root is not stopped by them).
 TEST_F(SaveFailure, AReadOnlyFolderOrFileIsACreateError) {
     const std::string folder = dir.File("locked");
@@ -253,7 +264,9 @@ TEST_F(SaveFailure, AReadOnlyFolderOrFileIsACreateError) {
     }
     EXPECT_EQ(FolderEntries(folder), std::vector<std::string>{"krsettings.dat"});
 }
+#endif
 
+#ifndef _WIN32
 // Another program holding the file only briefly is waited for; the save then goes through.
 TEST_F(SaveFailure, ABriefLockIsWaitedFor) {
     for (const bool exclusive : {false, true}) {
@@ -271,7 +284,9 @@ TEST_F(SaveFailure, ABriefLockIsWaitedFor) {
         WriteBytes(name, old);
     }
 }
+#endif
 
+#ifndef _WIN32
 // An administrator may link the settings file to a shared copy: the save must update that copy
 // and keep the link, as rewriting the file in place does.
 TEST_F(SaveFailure, ASaveThroughALinkUpdatesTheLinkedFile) {
@@ -289,3 +304,4 @@ TEST_F(SaveFailure, ASaveThroughALinkUpdatesTheLinkedFile) {
     EXPECT_EQ(FolderEntries(dir.File("shared")), std::vector<std::string>{"till1.dat"});
     EXPECT_EQ(FolderEntries(dir.Path()), (std::vector<std::string>{"krsettings.dat", "shared"}));
 }
+#endif

@@ -6,6 +6,7 @@
 
 #include "FailingStream.h"
 #include "SecuredStore.h"
+#include "SystemErrors.h"
 #include "TestData.h"
 
 using testsupport::DataPath;
@@ -112,7 +113,8 @@ TEST(SettingsFileDamage, MissingFileIsAnOpenError) {
         LoadSettingsFile(name, kSeed);
         FAIL();
     } catch (const EFOpenError& e) {
-        EXPECT_EQ(e.Message(), "Cannot open file \"" + name + "\". No such file or directory");
+        EXPECT_EQ(e.Message(), "Cannot open file \"" + name + "\". " +
+                                   testsupport::SystemErrorText(testsupport::TSystemError::FileNotFound));
     }
 }
 
@@ -380,7 +382,8 @@ TEST(SettingsFileSave, CreatingRefusesAnExistingFile) {
         CreateSettingsFile(name, TParamSection("\\"), kSeed);
         FAIL();
     } catch (const EFCreateError& e) {
-        EXPECT_EQ(e.Message(), "Cannot create file \"" + name + "\". File exists");
+        EXPECT_EQ(e.Message(), "Cannot create file \"" + name + "\". " +
+                                   testsupport::SystemErrorText(testsupport::TSystemError::FileExists));
     }
     EXPECT_EQ(ReadBytes(name), before);
     EXPECT_EQ(FileCount(dir.Path()), 1u);

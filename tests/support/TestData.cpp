@@ -6,6 +6,8 @@
 #include <random>
 #include <stdexcept>
 
+#include "Classes.h"
+
 namespace testsupport {
 
 std::filesystem::path DataPath(const std::string& relative) {
@@ -56,6 +58,10 @@ TempDir::~TempDir() {
     std::error_code ec;
     std::filesystem::permissions(FPath, std::filesystem::perms::owner_all, std::filesystem::perm_options::add, ec);
     std::filesystem::remove_all(FPath, ec);
+}
+
+std::string TempDir::File(const std::string& name) const {
+    return PathToUtf8((FPath / PathFromUtf8(name)).make_preferred());
 }
 
 } // namespace testsupport

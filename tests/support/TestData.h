@@ -21,7 +21,8 @@ public:
     TempDir(const TempDir&) = delete;
     TempDir& operator=(const TempDir&) = delete;
     const std::filesystem::path& Path() const { return FPath; }
-    std::string File(const std::string& name) const { return (FPath / name).string(); }
+    // The UTF-8 path of name (UTF-8) in the folder, as the program takes paths.
+    std::string File(const std::string& name) const;
 
 private:
     std::filesystem::path FPath;

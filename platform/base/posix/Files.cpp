@@ -171,7 +171,7 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
     // Truncate only once the lock is ours, so a reader never sees a file cut short.
     if (FHandle >= 0 && create && ::ftruncate(FHandle, 0) != 0) {
         error = errno;
-        ::close(FHandle);
+        ::close(static_cast<int>(FHandle));
         FHandle = -1;
     }
     if (FHandle < 0) {
@@ -183,7 +183,7 @@ TFileStream::TFileStream(const std::string& fileName, TFileMode mode) : FFileNam
 
 TFileStream::~TFileStream() {
     if (FHandle >= 0)
-        ::close(FHandle);
+        ::close(static_cast<int>(FHandle));
 }
 
 int64_t TFileStream::Read(void* buffer, int64_t count) {
