@@ -4,8 +4,10 @@
 #include "Console.h"
 
 int main(int argc, char** argv) {
-    PrepareStandardStreams();
+    // First: leaving stdio's company gives the standard streams new buffers, which would replace
+    // a console's own.
     std::ios::sync_with_stdio(false);
+    PrepareStandardStreams();
     TCliEnvironment env{std::cin, std::cout, std::cerr};
     int status = RunCli(Utf8Arguments(argc, argv), env);
     // Output that did not reach its destination (a full disk) must not pass for success.

@@ -434,7 +434,13 @@ TExclusiveFile::TExclusiveFile(const std::string& fileName) : FFileName(fileName
             RaiseCreateError(fileName, ERROR_FILE_NOT_FOUND);
         RaiseTemporaryError(fileName, FTarget, error);
     }
-    // Opening it for writing also refuses a file marked read-only, which the move alone would replace.
+    // A file marked read-only is not ours to replace. Opening it for writing refuses it too, but
+    // not where the system grants every access (Wine run by root).
+    const DWORD attributes = ::GetFileAttributesW(WideFromUtf8(FTarget).c_str());
+    if (attributes != INVALID_FILE_ATTRIBUTES && (attributes & FILE_ATTRIBUTE_READONLY)) {
+        ::CloseHandle(lock);
+        RaiseCreateError(fileName, ERROR_ACCESS_DENIED);
+    }
     HANDLE file = OpenFile(FTarget, GENERIC_READ | GENERIC_WRITE, 0, OPEN_EXISTING, error);
     if (file == INVALID_HANDLE_VALUE) {
         ::CloseHandle(lock);
