@@ -3,7 +3,10 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cstdio>
+#include <cstdlib>
 #include <cstring>
+#include <string>
 
 // The decoder's steps belong in its loop, where the bit state stays in registers.
 #if defined(_MSC_VER)
@@ -13,6 +16,14 @@
 #endif
 
 namespace {
+
+// Debug builds, and the fuzz targets' (which define KR_LZH_CHECKS), check the adaptive model as
+// they code: the shortcuts of the update below must leave it exactly as the plain walk would.
+#if !defined(NDEBUG) || defined(KR_LZH_CHECKS)
+constexpr bool kCheckModel = true;
+#else
+constexpr bool kCheckModel = false;
+#endif
 
 constexpr int N = TLZHEngine::N;
 constexpr int F = TLZHEngine::F;
@@ -310,6 +321,7 @@ struct TLZHEngine::TTables {
     uint8_t PrefixLength[256];
     int16_t PrefixNodes[256][8];
     uint64_t PrefixUsers[T][4];
+    uint32_t Updates; // symbols coded, for the checks of debug builds
 };
 
 TLZHEngine::TLZHEngine(TDataReader* reader, TDataWriter* writer) : Reader(reader), Writer(writer) {
@@ -441,6 +453,126 @@ void TLZHEngine::DeleteNode(int p) {
     dad[p] = NIL;
 }
 
+// ---------------------------------------------------------------------------------------------
+// The model's rules
+
+namespace {
+
+// Checks node i of the model: its order with the next node, and its son or sons. Returns false and
+// says why when a rule is broken.
+bool NodeSound(const uint16_t* freq, const int16_t* parent, const int16_t* son, int i, std::string& fault) {
+    constexpr int T = TLZHEngine::T;
+    const auto broken = [&](const std::string& what) {
+        fault = "node " + std::to_string(i) + " " + what;
+        return false;
+    };
+    if (freq[i] > freq[i + 1])
+        return broken("has the frequency " + std::to_string(freq[i]) + ", above the next node's " +
+                      std::to_string(freq[i + 1]));
+    const int s = son[i];
+    if (s >= T) {
+        if (s >= T + TLZHEngine::NCHAR)
+            return broken("is a leaf of no symbol (" + std::to_string(s) + ")");
+        if (parent[s] != i)
+            return broken("holds symbol " + std::to_string(s - T) + ", whose leaf entry says node " +
+                          std::to_string(parent[s]));
+        return true;
+    }
+    if (s < 0 || s + 1 >= i)
+        return broken("has the sons " + std::to_string(s) + " and " + std::to_string(s + 1) + ", not below it");
+    if (parent[s] != i || parent[s + 1] != i)
+        return broken("is not the parent its sons " + std::to_string(s) + " and " + std::to_string(s + 1) + " name");
+    if (freq[i] != freq[s] + freq[s + 1])
+        return broken("has the frequency " + std::to_string(freq[i]) + ", not the sum of its sons' " +
+                      std::to_string(freq[s]) + " and " + std::to_string(freq[s + 1]));
+    return true;
+}
+
+} // namespace
+
+std::string TLZHEngine::ModelFault(const uint16_t* freq, const int16_t* parent, const int16_t* son) {
+    if (freq[T] != 0xFFFF)
+        return "the sentinel frequency is " + std::to_string(freq[T]);
+    if (parent[R] != 0)
+        return "the root's parent is " + std::to_string(parent[R]) + ", not 0";
+    // Every son names its father, so no node has two; an inner node has two sons below it, so at
+    // most 313 nodes are inner and at least 314 are leaves, whose symbols differ as each leaf entry
+    // names one node: each symbol has one leaf, and all nodes form one tree under the root.
+    std::string fault;
+    for (int i = 0; i < T; ++i) {
+        if (!NodeSound(freq, parent, son, i, fault))
+            return fault;
+    }
+    return {};
+}
+
+std::string TLZHEngine::ModelFault() const {
+    const TTables& t = *Tables;
+    std::string fault = ModelFault(t.Freq, t.Parent, t.Son);
+    if (!fault.empty())
+        return fault;
+    // A remembered walk still valid is the tree's, and every node it goes on from knows it, so that
+    // an exchange there forgets it.
+    for (int prefix = 0; prefix < 256; ++prefix) {
+        if (!t.PrefixValid[prefix])
+            continue;
+        const auto broken = [prefix](const std::string& what) {
+            return "the remembered walk of " + std::to_string(prefix) + " " + what;
+        };
+        const int length = t.PrefixLength[prefix];
+        if (length < 1 || length > 8)
+            return broken("has " + std::to_string(length) + " steps");
+        int node = R;
+        for (int i = 0; i < length; ++i) {
+            if (t.Son[node] >= T)
+                return broken("goes on from the leaf at node " + std::to_string(node));
+            if (i > 0 && ((t.PrefixUsers[node][prefix >> 6] >> (prefix & 63)) & 1) == 0)
+                return broken("goes on from node " + std::to_string(node) + ", which does not know it");
+            node = t.Son[node] + ((prefix >> (7 - i)) & 1);
+            if (t.PrefixNodes[prefix][i] != node)
+                return broken("is not the tree's at step " + std::to_string(i));
+        }
+    }
+    return {};
+}
+
+// After the update of each symbol: the nodes on its path at once, the whole model every 256
+// symbols and at the end of a run. All of it after every symbol would make debug runs of the suite
+// crawl.
+KR_FORCE_INLINE void TLZHEngine::CheckModel(int sym) {
+    if constexpr (kCheckModel) {
+        TTables& t = *Tables;
+        std::string fault;
+        int x = t.Parent[sym + T];
+        for (int steps = 0; fault.empty(); ++steps) {
+            if (x < 0 || x >= T || steps == T) {
+                fault = "the path of symbol " + std::to_string(sym) + " does not reach the root";
+                break;
+            }
+            if (!NodeSound(t.Freq, t.Parent, t.Son, x, fault) || x == R)
+                break;
+            x = t.Parent[x];
+        }
+        if (fault.empty() && (++t.Updates & 255) == 0)
+            fault = ModelFault();
+        if (!fault.empty()) {
+            std::fprintf(stderr, "TLZHEngine: the model is broken after symbol %d: %s\n", sym, fault.c_str());
+            std::abort();
+        }
+    }
+}
+
+void TLZHEngine::CheckWholeModel() const {
+    const std::string fault = ModelFault();
+    if (!fault.empty()) {
+        std::fprintf(stderr, "TLZHEngine: the model is broken: %s\n", fault.c_str());
+        std::abort();
+    }
+}
+
+// ---------------------------------------------------------------------------------------------
+// The Huffman model
+
 void TLZHEngine::InitHuffman() {
     TTables& t = *Tables;
     std::fill(std::begin(t.PrefixValid), std::end(t.PrefixValid), uint8_t{0});
@@ -489,6 +621,8 @@ void TLZHEngine::RebuildTree() {
         else
             t.Parent[k] = t.Parent[k + 1] = static_cast<int16_t>(i);
     }
+    if constexpr (kCheckModel)
+        CheckWholeModel();
 }
 
 void TLZHEngine::UpdateFreq(int sym) {
@@ -496,6 +630,7 @@ void TLZHEngine::UpdateFreq(int sym) {
     if (t.Freq[R] == MAXFREQ)
         RebuildTree();
     UpdateFrom(t.Parent[sym + T]);
+    CheckModel(sym);
 }
 
 void TLZHEngine::UpdateFrom(int x) {
@@ -632,6 +767,7 @@ void TLZHEngine::EncodeChar(int sym) {
         const int level = depth - 1 - exchange;
         ExchangeOnPath(up, level, freq[up[level]]);
     }
+    CheckModel(sym);
 }
 
 void TLZHEngine::EncodePosition(int position) {
@@ -826,6 +962,7 @@ template <class TBits> KR_FORCE_INLINE int TLZHEngine::DecodeSymbol(TBits& bits)
         // Below the exchange the walk was right; from there the bottom-up walk takes over.
         ExchangeOnPath(path, exchange, freq[path[exchange]]);
     }
+    CheckModel(c);
     return c;
 }
 
@@ -909,6 +1046,8 @@ void TLZHEngine::Compress() {
         }
     } while (len > 0);
     Writer->FlushBits();
+    if constexpr (kCheckModel)
+        CheckWholeModel();
 }
 
 void TLZHEngine::Decompress(int64_t size) {
@@ -964,6 +1103,8 @@ void TLZHEngine::Decompress(int64_t size) {
     bits.Store();
     if (r > pending)
         Writer->WriteBytes(text + pending, r - pending);
+    if constexpr (kCheckModel)
+        CheckWholeModel();
 }
 
 // ---------------------------------------------------------------------------------------------

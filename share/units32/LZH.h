@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "Classes.h"
 
@@ -163,6 +164,15 @@ public:
 
     // Number of edges from the root to the leaf of sym: the length of its current code.
     int CodeLength(int sym) const;
+
+    // The first broken rule of the adaptive model, or an empty text while it is sound. Debug builds
+    // (and builds defining KR_LZH_CHECKS) check it as they code and abort on a fault.
+    std::string ModelFault() const;
+    // The rules over bare arrays (Freq: T + 1 entries, Parent: T + NCHAR, Son: T): frequencies
+    // non-decreasing up to the sentinel 0xFFFF; the root's parent 0; every inner node the sum of its
+    // two sons, which lie below it and name it their parent; every leaf a symbol's, whose entry in
+    // Parent names it. The engine's own check adds the decoder's remembered walks.
+    static std::string ModelFault(const uint16_t* freq, const int16_t* parent, const int16_t* son);
     int16_t GetMatchPosition() const { return MatchPosition; }
     int16_t GetMatchLength() const { return MatchLength; }
     uint8_t* GetTextBuf();
@@ -177,6 +187,8 @@ private:
     void UpdateFrom(int node);
     int Exchange(int node, uint16_t freq);
     void ExchangeOnPath(const int16_t* path, int depth, uint16_t freq);
+    void CheckModel(int sym);
+    void CheckWholeModel() const;
 
     TDataReader* Reader;
     TDataWriter* Writer;

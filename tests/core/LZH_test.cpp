@@ -307,6 +307,94 @@ TEST(LZHModel, TreeIsRebuiltAtTheSameSymbolOnBothSides) {
         ASSERT_EQ(decoder.DecodeChar(), symbols[i]) << "symbol " << i;
 }
 
+// The starting model as bare arrays, to break one rule at a time.
+struct TModelArrays {
+    static constexpr int T = TLZHEngine::T;
+    uint16_t Freq[T + 1];
+    int16_t Parent[T + TLZHEngine::NCHAR];
+    int16_t Son[T];
+
+    TModelArrays() {
+        for (int i = 0; i < TLZHEngine::NCHAR; ++i) {
+            Freq[i] = 1;
+            Son[i] = static_cast<int16_t>(T + i);
+            Parent[T + i] = static_cast<int16_t>(i);
+        }
+        for (int i = 0, j = TLZHEngine::NCHAR; j < T; i += 2, ++j) {
+            Freq[j] = static_cast<uint16_t>(Freq[i] + Freq[i + 1]);
+            Son[j] = static_cast<int16_t>(i);
+            Parent[i] = Parent[i + 1] = static_cast<int16_t>(j);
+        }
+        Freq[T] = 0xFFFF;
+        Parent[TLZHEngine::R] = 0;
+    }
+    std::string Fault() const { return TLZHEngine::ModelFault(Freq, Parent, Son); }
+};
+
+TEST(LZHModel, RulesNameTheFirstBrokenOne) {
+    constexpr int T = TLZHEngine::T;
+    constexpr int R = TLZHEngine::R;
+    ASSERT_EQ(TModelArrays().Fault(), "");
+    const struct {
+        const char* title;
+        void (*breakModel)(TModelArrays&);
+        const char* fault; // the start of the report
+    } cases[] = {
+        {"frequencies out of order", [](TModelArrays& m) { m.Freq[0] = 2; },
+         "node 0 has the frequency 2, above the next node's 1"},
+        {"a frequency not the sum of its sons'", [](TModelArrays& m) { ++m.Freq[R]; },
+         "node 626 has the frequency 315, not the sum of its sons'"},
+        {"a son naming another parent", [](TModelArrays& m) { m.Parent[m.Son[R] + 1] = 3; },
+         "node 626 is not the parent its sons 624 and 625 name"},
+        {"sons not below their father", [](TModelArrays& m) { m.Son[R] = R - 1; },
+         "node 626 has the sons 625 and 626, not below it"},
+        {"a leaf of no symbol", [](TModelArrays& m) { m.Son[0] = T + TLZHEngine::NCHAR; },
+         "node 0 is a leaf of no symbol (941)"},
+        {"a symbol's leaf entry naming another node", [](TModelArrays& m) { m.Parent[T + 5] = 6; },
+         "node 5 holds symbol 5, whose leaf entry says node 6"},
+        {"a symbol in two leaves", [](TModelArrays& m) { m.Son[1] = T; },
+         "node 1 holds symbol 0, whose leaf entry says node 0"},
+        {"no sentinel", [](TModelArrays& m) { m.Freq[T] = 0x8000; }, "the sentinel frequency is 32768"},
+        {"a root with a parent", [](TModelArrays& m) { m.Parent[R] = 1; }, "the root's parent is 1, not 0"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.title);
+        TModelArrays model;
+        c.breakModel(model);
+        EXPECT_EQ(model.Fault().rfind(c.fault, 0), 0u) << model.Fault();
+    }
+}
+
+TEST(LZHModel, RulesHoldAfterEverySymbolOnBothSides) {
+    // Symbol s with a weight of about 2^-(s mod 24): a deep, lopsided tree and an exchange at most
+    // symbols, then a rebuild; the decoder's remembered walks are forgotten and renewed all along.
+    std::mt19937 random(11);
+    std::vector<int> symbols(33000);
+    for (int& sym : symbols) {
+        int depth = 0;
+        while (depth < 23 && random() % 2)
+            ++depth;
+        sym = (depth + 24 * static_cast<int>(random() % 13)) % TLZHEngine::NCHAR;
+    }
+    CountingReader none;
+    VectorWriter writer;
+    TLZHEngine encoder(&none, &writer);
+    encoder.InitHuffman();
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        encoder.EncodeChar(symbols[i]);
+        ASSERT_EQ(encoder.ModelFault(), "") << "after symbol " << i;
+    }
+    writer.FlushBits();
+    CountingReader reader(writer.Bytes);
+    VectorWriter unused;
+    TLZHEngine decoder(&reader, &unused);
+    decoder.InitHuffman();
+    for (size_t i = 0; i < symbols.size(); ++i) {
+        ASSERT_EQ(decoder.DecodeChar(), symbols[i]) << "symbol " << i;
+        ASSERT_EQ(decoder.ModelFault(), "") << "after symbol " << i;
+    }
+}
+
 TEST(LZHModel, PositionsUseTheFixedPrefixCodeAndSixPlainBits) {
     struct Case {
         int position;
