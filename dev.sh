@@ -9,6 +9,7 @@
 #   ./dev.sh bench    build and run the benchmarks, printing a table
 #   ./dev.sh format   apply clang-format to all sources
 #   ./dev.sh screenshot   renew docs/screenshot.png from the real main window (headless)
+#   ./dev.sh windows [i686|x86_64]  cross-build for Windows, run its suites under Wine, make the zip
 set -euo pipefail
 cd "$(dirname "$0")"
 ROOT=$(pwd)
@@ -111,6 +112,80 @@ fuzz() {
     fi
 }
 
+# Windows: MinGW-w64 cross compilers (the posix thread model), Wine to run the tests, GoogleTest's
+# source to build it for the target, and what makes the icon and the zip.
+WINDOWS_PACKAGES=(
+    g++-mingw-w64-i686-posix g++-mingw-w64-x86-64-posix mingw-w64-tools
+    wine wine32:i386 wine64 googletest libcli11-dev nlohmann-json3-dev icoutils zip
+)
+
+install_windows_packages() {
+    install_packages "${PACKAGES[@]}"
+    if ! dpkg --print-foreign-architectures | grep -qx i386; then
+        local sudo=()
+        [ "$(id -u)" -ne 0 ] && sudo=(sudo)
+        "${sudo[@]}" dpkg --add-architecture i386
+    fi
+    install_packages "${WINDOWS_PACKAGES[@]}"
+}
+
+# What the Windows build needs besides the compiler: GoogleTest built for the target, and the
+# header-only libraries with their CMake files, in a prefix of its own.
+windows_deps() {
+    local arch=$1 deps=$2
+    if [ ! -f "$deps/lib/libgtest.a" ]; then
+        cmake -S /usr/src/googletest -B "$deps/build-googletest" -DCMAKE_BUILD_TYPE=Release \
+            -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-$arch.cmake" -DKR_WINDOWS_DEPS="$deps" \
+            -DCMAKE_INSTALL_PREFIX="$deps" >/dev/null
+        cmake --build "$deps/build-googletest" -j "$JOBS" >/dev/null
+        cmake --install "$deps/build-googletest" >/dev/null
+    fi
+    mkdir -p "$deps/include" "$deps/share/cmake"
+    cp -r /usr/include/CLI /usr/include/nlohmann "$deps/include/"
+    cp -r /usr/share/cmake/CLI11 /usr/share/cmake/nlohmann_json "$deps/share/cmake/"
+}
+
+# Cross-builds for arch (i686, the release target, or x86_64) and runs the suites under Wine in a
+# Wine prefix of the build's own, which no Wine process outlives.
+windows_build_and_test() {
+    local arch=$1 dir=$ROOT/build-windows-$1
+    install_windows_packages
+    windows_deps "$arch" "$dir/deps"
+    cmake -S "$ROOT" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-$arch.cmake" \
+        -DKR_WINDOWS_DEPS="$dir/deps" -DKR_BUILD_GUI=OFF -DKR_BUILD_BENCH=OFF "$(werror_flag)" >/dev/null
+    cmake --build "$dir/build" -j "$JOBS"
+    # Only system DLLs: the executables run from any folder of a till.
+    local dlls
+    dlls=$("$arch-w64-mingw32-objdump" -p "$dir/build/cli/krsettings-cli.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' |
+        grep -vxE 'kernel32.dll|msvcrt.dll|bcrypt.dll|shell32.dll|version.dll|user32.dll|advapi32.dll' || true)
+    if [ -n "$dlls" ]; then
+        echo "krsettings-cli.exe needs DLLs that Windows does not have: $dlls"
+        return 1
+    fi
+    export WINEPREFIX=$dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    # A display is not needed by console programs; without one Wine must not look for it.
+    local status=0
+    env -u DISPLAY wineboot -i >/dev/null 2>&1 || true
+    env -u DISPLAY ctest --test-dir "$dir/build" --output-on-failure --timeout 900 || status=$?
+    wineserver -k || true
+    return $status
+}
+
+# The release zip: the executables and a short readme for the till.
+windows_zip() {
+    local arch=$1 dir=$ROOT/build-windows-$1 version bits
+    version=$(cat "$dir/build/version.txt")
+    bits=$([ "$arch" = i686 ] && echo win32 || echo win64)
+    local zip=$ROOT/dist/krsettings-$version-$bits.zip stage=$dir/zip
+    rm -rf "$stage" "$zip"
+    mkdir -p "$stage" "$ROOT/dist"
+    cp "$dir/build/cli/krsettings-cli.exe" "$stage/"
+    # Notepad of every Windows version shows UTF-8 with a byte order mark and CRLF line ends.
+    { printf '\357\273\277'; sed 's/$/\r/' "$ROOT/packaging/windows/README-ru.txt"; } >"$stage/README-ru.txt"
+    (cd "$stage" && zip -q -X "$zip" ./*)
+    echo "$zip"
+}
+
 cmd=${1:-help}
 shift || true
 case "$cmd" in
@@ -125,6 +200,7 @@ test)
     if [ "${CI:-}" = "true" ] || [ "${KR_TEST_ALL:-}" = "1" ]; then
         sanitize
         fuzz "${KR_FUZZ_SECONDS:-30}"
+        windows_build_and_test i686
     fi
     ;;
 sanitize)
@@ -153,12 +229,18 @@ screenshot)
     install_packages "${PACKAGES[@]}"
     KR_BUILD_DIR="$BUILD_DIR" scripts/screenshot.sh
     ;;
+windows)
+    arch=${1:-i686}
+    case "$arch" in i686 | x86_64) ;; *) echo "Unknown Windows architecture: $arch (i686 or x86_64)"; exit 64 ;; esac
+    windows_build_and_test "$arch"
+    windows_zip "$arch"
+    ;;
 format)
     install_packages clang-format
     git ls-files '*.cpp' '*.h' | xargs -r clang-format -i
     ;;
 *)
-    sed -n '2,11p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
     exit 64
     ;;
 esac
