@@ -163,10 +163,10 @@ windows_build_and_test() {
         return 1
     fi
     export WINEPREFIX=$dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
-    # A display is not needed by console programs; without one Wine must not look for it.
+    # On a display of its own: Wine makes a console for the prompt tests only where it has one.
     local status=0
-    env -u DISPLAY wineboot -i >/dev/null 2>&1 || true
-    env -u DISPLAY ctest --test-dir "$dir/build" --output-on-failure --timeout 900 || status=$?
+    wineboot -i >/dev/null 2>&1 || true
+    xvfb-run -a ctest --test-dir "$dir/build" --output-on-failure --timeout 900 || status=$?
     wineserver -k || true
     return $status
 }
