@@ -2,9 +2,9 @@
 // and saving all happen inside it. The program reads no command-line arguments.
 #include <QApplication>
 
-#include "EnlargeMessageDialogs.h"
-#include "Forms.h"
-#include "KRSettings.h"
+#include "forms/KRSettings.h"
+#include "platform/gui/Forms.h"
+#include "ui/EnlargeMessageDialogs.h"
 
 int main(int argc, char** argv) {
     // Qt sees only the program's name, so no argument can change how the program runs.

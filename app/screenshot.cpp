@@ -15,9 +15,9 @@
 #include <QTemporaryDir>
 #include <QTimer>
 
-#include "EnlargeMessageDialogs.h"
-#include "Forms.h"
-#include "KRSettings.h"
+#include "forms/KRSettings.h"
+#include "platform/gui/Forms.h"
+#include "ui/EnlargeMessageDialogs.h"
 
 namespace {
 

@@ -1,6 +1,4 @@
-#include "FarCardsSettings.h"
-
-#include <QIcon>
+#include "forms/FarCardsSettings.h"
 
 // Bytes spelled out so that no editor or code page can change which letters are Latin.
 const char* const ChangePasswordCaption = "C"
@@ -19,13 +17,6 @@ constexpr int LabelHeight = 16;
 constexpr int EditHeight = 24;
 constexpr int CheckBoxHeight = 17;
 
-QIcon FormIcon() {
-    QIcon icon;
-    icon.addFile(QStringLiteral(":/icons/krsettings-32.png"), QSize(32, 32));
-    icon.addFile(QStringLiteral(":/icons/krsettings-16.png"), QSize(16, 16));
-    return icon;
-}
-
 } // namespace
 
 void TFormFarCardsSettings::PlaceControl(TControl* Control, TWinControl* Parent, int Left, int Top, int Width,
@@ -37,7 +28,7 @@ void TFormFarCardsSettings::PlaceControl(TControl* Control, TWinControl* Parent,
 TFormFarCardsSettings::TFormFarCardsSettings(TComponent* AOwner) : TFormSettingsBaseNoService(AOwner) {
     SetCaption("Интеграция с FarCards");
     SetAutoScroll(true);
-    SetIcon(FormIcon());
+    SetIcon("krsettings");
 
     GroupBoxRKeeper = CreateComponent<TGroupBox>("GroupBoxRKeeper");
     LabelGuestChargeCode = CreateComponent<TLabel>("LabelGuestChargeCode");

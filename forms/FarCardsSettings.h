@@ -10,9 +10,9 @@
 #include <cstdint>
 #include <string>
 
-#include "ExtCtrls.h"
-#include "Relayer2SettingsNoServiceBase.h"
-#include "StdCtrls.h"
+#include "forms/Relayer2SettingsNoServiceBase.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/StdCtrls.h"
 
 // The caption of the change-password button. Five of its letters (the first C and the e, a, p, o)
 // are Latin look-alikes, as the plug-in's other settings editors have always shown it.

@@ -1,9 +1,9 @@
-#include "KRSettings.h"
+#include "forms/KRSettings.h"
 
 #include <cstdint>
 
-#include "Dialogs.h"
-#include "NumberText.h"
+#include "platform/gui/Dialogs.h"
+#include "share/units32/NumberText.h"
 
 TFormKestrelSettings* FormKestrelSettings = nullptr;
 

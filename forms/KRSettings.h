@@ -6,7 +6,7 @@
 
 #include <string>
 
-#include "FarCardsSettings.h"
+#include "forms/FarCardsSettings.h"
 
 // True when LastText is a number not below FirstText, both read as signed 64-bit integers in the
 // integer syntax of the bound edits; a first number that does not parse counts as 0, a last one as -1.

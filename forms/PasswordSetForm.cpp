@@ -1,11 +1,10 @@
-#include "PasswordSetForm.h"
+#include "forms/PasswordSetForm.h"
 
-#include <QString>
-
-#include "AnsiStrings.h"
-#include "Dialogs.h"
-#include "Relayer2SettingsNoServiceBase.h"
-#include "Utility.h"
+#include "forms/Relayer2SettingsNoServiceBase.h"
+#include "platform/base/Cp1251.h"
+#include "platform/gui/Dialogs.h"
+#include "share/units32/AnsiStrings.h"
+#include "share/units32/Utility.h"
 
 namespace {
 
@@ -89,7 +88,7 @@ void TDlgSetValue::FormCloseQuery(TObject* /*Sender*/, bool& CanClose) {
         return;
     std::string message;
     // Characters, not bytes: each of them becomes one byte of the stored password.
-    if (Edit0->TextQ().toUcs4().size() < MinPasswordLength)
+    if (Utf8Length(Edit0->Text()) < static_cast<size_t>(MinPasswordLength))
         message = "Слишком короткий пароль";
     else if (Edit0->Text() != Edit1->Text())
         message = "Пароли не совпадают";

@@ -3,8 +3,8 @@
 
 #include <string>
 
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 
 class TDlgSetValue : public TForm {
 public:

@@ -1,9 +1,6 @@
-#include "Pswd.h"
+#include "forms/Pswd.h"
 
-#include <QApplication>
-#include <QStyle>
-
-#include "AnsiStrings.h"
+#include "share/units32/AnsiStrings.h"
 
 std::string PromptCaption;
 
@@ -68,7 +65,7 @@ TDlgGetValue::TDlgGetValue(TComponent* AOwner) : TForm(AOwner) {
 
     Image1 = PlaceOnForm<TImage>(this, "Image1", 6, 14, 64, 64);
     Image1->SetCenter(true);
-    Image1->SetPicture(QApplication::style()->standardIcon(QStyle::SP_MessageBoxQuestion).pixmap(48, 48));
+    Image1->SetPicture("system/question");
 
     Label1 = PlaceOnForm<TLabel>(this, "Label1", 77, 7, 115, 16);
     Label1->SetCaption(AnsiToUtf8(ScrambleText(PasswordPromptText())));

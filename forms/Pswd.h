@@ -7,10 +7,10 @@
 #include <cstdint>
 #include <string>
 
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "PasswordRecord.h"
-#include "StdCtrls.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+#include "share/units32/PasswordRecord.h"
 
 // Caption of the prompt dialog (UTF-8); the settings form puts its window title here.
 extern std::string PromptCaption;

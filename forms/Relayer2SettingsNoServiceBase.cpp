@@ -1,18 +1,15 @@
-#include "Relayer2SettingsNoServiceBase.h"
+#include "forms/Relayer2SettingsNoServiceBase.h"
 
 #include <limits>
 
-#include <QApplication>
-#include <QStyle>
-
-#include "AnsiStrings.h"
-#include "Classes.h"
-#include "Dialogs.h"
-#include "NumberText.h"
-#include "PasswordSetForm.h"
-#include "ProgramPath.h"
-#include "Pswd.h"
-#include "Utility.h"
+#include "forms/PasswordSetForm.h"
+#include "forms/Pswd.h"
+#include "platform/base/Classes.h"
+#include "platform/base/ProgramPath.h"
+#include "platform/gui/Dialogs.h"
+#include "share/units32/AnsiStrings.h"
+#include "share/units32/NumberText.h"
+#include "share/units32/Utility.h"
 
 namespace {
 
@@ -142,7 +139,7 @@ TFormSettingsBaseNoService::TFormSettingsBaseNoService(TComponent* AOwner) : TFo
     Font()->SetColor(clWindowText);
     Font()->SetStyle(0);
     SetPosition(poDesigned);
-    SetIcon(QApplication::style()->standardIcon(QStyle::SP_FileDialogDetailedView));
+    SetIcon("system/settings");
 
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnShow = [this](TObject* Sender) { FormShow(Sender); };

@@ -24,13 +24,13 @@
 #include <memory>
 #include <string>
 
-#include "AnsiStrings.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "ParamStore.h"
-#include "PasswordRecord.h"
-#include "SettingsFile.h"
-#include "StdCtrls.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+#include "share/units32/AnsiStrings.h"
+#include "share/units32/ParamStore.h"
+#include "share/units32/PasswordRecord.h"
+#include "store/SettingsFile.h"
 
 class TFormSettingsBaseNoService : public TForm {
 public:

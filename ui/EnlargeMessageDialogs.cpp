@@ -1,9 +1,11 @@
-#include "EnlargeMessageDialogs.h"
+#include "ui/EnlargeMessageDialogs.h"
+
+#include "ui/EnlargeScale.h"
 
 #include <memory>
 
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 
 int MsgDlgFontSize = 12;
 std::string MsgDlgFontName = "Arial";
@@ -80,14 +82,8 @@ void TEnlargeMsgDlg::EnlargeDialog(TForm* form) {
     const int newHeight = canvas->TextHeight("0");
     const int newWidth = canvas->TextWidth("01");
 
-    // A font that measures nothing would give a ratio with a zero divisor: leave the size alone.
-    if (oldHeight > 0 && oldWidth > 0) {
-        // Only a strictly larger height factor decides; equal factors take the width.
-        if (static_cast<long long>(newHeight) * oldWidth > static_cast<long long>(newWidth) * oldHeight)
-            form->ScaleBy(newHeight, oldHeight);
-        else
-            form->ScaleBy(newWidth, oldWidth);
-    }
+    const TScaleRatio ratio = EnlargeScale(oldHeight, oldWidth, newHeight, newWidth);
+    form->ScaleBy(ratio.M, ratio.D);
 
     ApplyConfiguredFont(form->Font());
     if (message)

@@ -7,7 +7,7 @@
 
 #include <string>
 
-#include "Controls.h"
+#include "platform/gui/Controls.h"
 
 class TForm;
 

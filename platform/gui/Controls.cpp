@@ -1,4 +1,4 @@
-#include "Controls.h"
+#include "platform/gui/Controls.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -11,8 +11,8 @@
 #include <QLayout>
 #include <QWidget>
 
-#include "AnsiStrings.h"
-#include "GuiPrivate.h"
+#include "platform/base/Cp1251.h"
+#include "platform/gui/GuiPrivate.h"
 
 // ---------------------------------------------------------------------------------------------
 // Widget registry
@@ -182,19 +182,13 @@ Qt::Key KeyOfControlCode(char code) {
 }
 
 char CharOfCodePoint(char32_t codePoint) {
-    if (codePoint < 0x80)
-        return static_cast<char>(codePoint);
-    try {
-        const std::string ansi = Utf8ToAnsi(QString::fromUcs4(&codePoint, 1).toStdString());
-        if (ansi.size() == 1)
-            return ansi[0];
-    } catch (const Exception&) {
-    }
-    return '?';
+    const int byte = CodePointToCp1251(codePoint);
+    return byte < 0 ? '?' : static_cast<char>(byte);
 }
 
 QString TextOfChar(char key) {
-    return QString::fromStdString(AnsiToUtf8(std::string(1, key)));
+    const char32_t codePoint = Cp1251ToCodePoint(static_cast<unsigned char>(key));
+    return QString::fromUcs4(&codePoint, 1);
 }
 
 } // namespace
@@ -426,23 +420,11 @@ void TControl::ApplyAnchors() {
         return;
     if (!(FAnchors & (akRight | akBottom)))
         return;
-    int left = Left(), top = Top(), width = Width(), height = Height();
-    const int dx = FParent->ClientWidth() - FAnchorParentWidth;
-    const int dy = FParent->ClientHeight() - FAnchorParentHeight;
-    if (FAnchors & akRight) {
-        if (FAnchors & akLeft)
-            width = FAnchorWidth + dx;
-        else
-            left = FAnchorLeft + dx;
-    }
-    if (FAnchors & akBottom) {
-        if (FAnchors & akTop)
-            height = FAnchorHeight + dy;
-        else
-            top = FAnchorTop + dy;
-    }
-    if (left != Left() || top != Top() || width != Width() || height != Height())
-        SetBoundsInternal(left, top, width, height);
+    const TRect origin{FAnchorLeft, FAnchorTop, FAnchorLeft + FAnchorWidth, FAnchorTop + FAnchorHeight};
+    const TRect r = AnchoredBounds(FAnchors, BoundsRect(), origin, FAnchorParentWidth, FAnchorParentHeight,
+                                   FParent->ClientWidth(), FParent->ClientHeight());
+    if (r != BoundsRect())
+        SetBoundsInternal(r.Left, r.Top, r.Width(), r.Height());
 }
 
 void TControl::SetAlign(TAlign align) {
@@ -838,56 +820,19 @@ void TWinControl::AlignControls() {
 }
 
 void TWinControl::AlignChildren(const TRect& area) {
-    TRect rest = area;
-    auto visibleWith = [this](TAlign align) {
-        std::vector<TControl*> list;
-        for (TControl* child : FControls)
-            if (child->Align() == align && child->Visible() && !child->InQtLayout())
-                list.push_back(child);
-        return list;
-    };
-    auto marginsOf = [](const TControl* c) { return c->AlignWithMargins() ? c->Margins() : TMargins{0, 0, 0, 0}; };
-
-    // Stacked in the order of their current position; the original library does the same, so the
-    // order of the design positions decides, and a resized control keeps its place.
-    std::vector<TControl*> tops = visibleWith(alTop);
-    std::stable_sort(tops.begin(), tops.end(), [](TControl* a, TControl* b) { return a->Top() < b->Top(); });
-    for (TControl* c : tops) {
-        const TMargins m = marginsOf(c);
-        const int h = c->Height();
-        c->SetBoundsInternal(rest.Left + m.Left, rest.Top + m.Top, rest.Width() - m.Left - m.Right, h);
-        rest.Top += m.Top + h + m.Bottom;
-    }
-    std::vector<TControl*> bottoms = visibleWith(alBottom);
-    std::stable_sort(bottoms.begin(), bottoms.end(),
-                     [](TControl* a, TControl* b) { return a->Top() + a->Height() > b->Top() + b->Height(); });
-    for (TControl* c : bottoms) {
-        const TMargins m = marginsOf(c);
-        const int h = c->Height();
-        c->SetBoundsInternal(rest.Left + m.Left, rest.Bottom - m.Bottom - h, rest.Width() - m.Left - m.Right, h);
-        rest.Bottom -= m.Top + h + m.Bottom;
-    }
-    std::vector<TControl*> lefts = visibleWith(alLeft);
-    std::stable_sort(lefts.begin(), lefts.end(), [](TControl* a, TControl* b) { return a->Left() < b->Left(); });
-    for (TControl* c : lefts) {
-        const TMargins m = marginsOf(c);
-        const int w = c->Width();
-        c->SetBoundsInternal(rest.Left + m.Left, rest.Top + m.Top, w, rest.Height() - m.Top - m.Bottom);
-        rest.Left += m.Left + w + m.Right;
-    }
-    std::vector<TControl*> rights = visibleWith(alRight);
-    std::stable_sort(rights.begin(), rights.end(),
-                     [](TControl* a, TControl* b) { return a->Left() + a->Width() > b->Left() + b->Width(); });
-    for (TControl* c : rights) {
-        const TMargins m = marginsOf(c);
-        const int w = c->Width();
-        c->SetBoundsInternal(rest.Right - m.Right - w, rest.Top + m.Top, w, rest.Height() - m.Top - m.Bottom);
-        rest.Right -= m.Left + w + m.Right;
-    }
-    for (TControl* c : visibleWith(alClient)) {
-        const TMargins m = marginsOf(c);
-        c->SetBoundsInternal(rest.Left + m.Left, rest.Top + m.Top, rest.Width() - m.Left - m.Right,
-                             rest.Height() - m.Top - m.Bottom);
+    std::vector<TControl*> aligned;
+    std::vector<TAlignItem> items;
+    for (TControl* child : FControls)
+        if (child->Align() != alNone && child->Visible() && !child->InQtLayout()) {
+            aligned.push_back(child);
+            items.push_back(TAlignItem{child->Align(),
+                                       child->AlignWithMargins() ? child->Margins() : TMargins{0, 0, 0, 0},
+                                       child->BoundsRect()});
+        }
+    AlignItems(items, area);
+    for (size_t i = 0; i < aligned.size(); ++i) {
+        const TRect& r = items[i].Bounds;
+        aligned[i]->SetBoundsInternal(r.Left, r.Top, r.Width(), r.Height());
     }
     for (TControl* child : FControls)
         child->ApplyAnchors();

@@ -16,8 +16,8 @@
 #include <QPointer>
 #include <QString>
 
-#include "Graphics.h"
-#include "SysUtils.h"
+#include "platform/base/SysUtils.h"
+#include "platform/gui/Graphics.h"
 
 class QWidget;
 class TComponent;
@@ -104,15 +104,6 @@ struct TFreeComponent {
     }
 };
 template <class T> using TComponentPtr = std::unique_ptr<T, TFreeComponent>;
-
-enum TAlign { alNone, alTop, alBottom, alLeft, alRight, alClient };
-
-enum TAnchorKind : unsigned { akLeft = 1, akTop = 2, akRight = 4, akBottom = 8 };
-using TAnchors = unsigned; // a set of TAnchorKind bits; the default is akLeft | akTop
-
-struct TMargins {
-    int Left = 3, Top = 3, Right = 3, Bottom = 3;
-};
 
 // 0 means no limit.
 struct TSizeConstraints {

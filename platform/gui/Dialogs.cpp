@@ -1,4 +1,4 @@
-#include "Dialogs.h"
+#include "platform/gui/Dialogs.h"
 
 #include <QApplication>
 #include <QDialogButtonBox>
@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "GuiPrivate.h"
+#include "platform/gui/GuiPrivate.h"
 
 namespace {
 

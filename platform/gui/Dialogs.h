@@ -11,8 +11,8 @@
 #include <initializer_list>
 #include <string>
 
-#include "ExtCtrls.h"
-#include "Forms.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
 
 class QMessageBox;
 class QInputDialog;

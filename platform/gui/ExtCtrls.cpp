@@ -1,4 +1,4 @@
-#include "ExtCtrls.h"
+#include "platform/gui/ExtCtrls.h"
 
 #include <algorithm>
 
@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QRadioButton>
 
-#include "GuiPrivate.h"
+#include "platform/gui/GuiPrivate.h"
 
 namespace {
 
@@ -185,13 +185,15 @@ TImage::TImage(TComponent* AOwner) : TControl(AOwner, new QLabel) {
     Widget()->resize(105, 105);
 }
 
-TImage::TImage(TComponent* AOwner, QLabel* existing, TAdopt adopt) : TControl(AOwner, existing, adopt) {
-    FPicture = existing->pixmap();
+TImage::TImage(TComponent* AOwner, QLabel* existing, TAdopt adopt) : TControl(AOwner, existing, adopt) {}
+
+void TImage::SetPicture(const std::string& name) {
+    FPictureName = name;
+    UpdatePixmap();
 }
 
-void TImage::SetPicture(const QPixmap& picture) {
-    FPicture = picture;
-    UpdatePixmap();
+bool TImage::HasPicture() const {
+    return !static_cast<const QLabel*>(Widget())->pixmap().isNull();
 }
 
 void TImage::SetStretch(bool value) {
@@ -208,15 +210,16 @@ void TImage::UpdatePixmap() {
     auto* label = static_cast<QLabel*>(Widget());
     label->setScaledContents(FStretch);
     label->setAlignment(FCenter ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
-    label->setPixmap(FPicture);
+    label->setPixmap(PictureOfResource(FPictureName));
 }
 
 void TImage::ChangeScale(int M, int D) {
     TControl::ChangeScale(M, D);
     // In a dialog that Qt lays out the picture decides the size, so the picture itself grows.
-    if (InQtLayout() && !FPicture.isNull() && M != D) {
-        FPicture = FPicture.scaled(MulDiv(FPicture.width(), M, D), MulDiv(FPicture.height(), M, D), Qt::KeepAspectRatio,
-                                   Qt::SmoothTransformation);
-        static_cast<QLabel*>(Widget())->setPixmap(FPicture);
+    auto* label = static_cast<QLabel*>(Widget());
+    const QPixmap picture = label->pixmap();
+    if (InQtLayout() && !picture.isNull() && M != D) {
+        label->setPixmap(picture.scaled(MulDiv(picture.width(), M, D), MulDiv(picture.height(), M, D),
+                                        Qt::KeepAspectRatio, Qt::SmoothTransformation));
     }
 }

@@ -4,9 +4,7 @@
 #include <string>
 #include <vector>
 
-#include <QPixmap>
-
-#include "StdCtrls.h"
+#include "platform/gui/StdCtrls.h"
 
 class QButtonGroup;
 class QLabel;
@@ -69,8 +67,12 @@ class TImage : public TControl {
 public:
     explicit TImage(TComponent* AOwner);
 
-    const QPixmap& Picture() const { return FPicture; }
-    void SetPicture(const QPixmap& picture);
+    // The picture by resource name: a picture of the program's resources, or one of the window
+    // system's own, "system/question" or "system/settings".
+    const std::string& Picture() const { return FPictureName; }
+    void SetPicture(const std::string& name);
+    // A picture is shown (the name was found, or the dialog brought its own).
+    bool HasPicture() const;
     bool Stretch() const { return FStretch; }
     void SetStretch(bool value);
     bool Center() const { return FCenter; }
@@ -84,7 +86,7 @@ protected:
 private:
     void UpdatePixmap();
 
-    QPixmap FPicture;
+    std::string FPictureName;
     bool FStretch = false;
     bool FCenter = false;
 };

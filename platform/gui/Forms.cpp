@@ -1,4 +1,4 @@
-#include "Forms.h"
+#include "platform/gui/Forms.h"
 
 #include <algorithm>
 #include <array>
@@ -19,9 +19,9 @@
 #include <QTimer>
 #include <QWindow>
 
-#include "Classes.h"
-#include "GuiPrivate.h"
-#include "ProgramPath.h"
+#include "platform/base/Classes.h"
+#include "platform/base/ProgramPath.h"
+#include "platform/gui/GuiPrivate.h"
 
 // ---------------------------------------------------------------------------------------------
 // TFormWidget
@@ -417,8 +417,8 @@ void TForm::SetAutoScroll(bool value) {
     Realign();
 }
 
-void TForm::SetIcon(const QIcon& icon) {
-    Widget()->setWindowIcon(icon);
+void TForm::SetIcon(const std::string& name) {
+    Widget()->setWindowIcon(IconOfResource(name));
 }
 
 TRect TForm::AlignClientRect() const {
@@ -433,18 +433,17 @@ void TForm::AlignControls() {
     FScrollArea->setGeometry(0, 0, width, height);
 
     auto extent = [this] {
-        int bottom = 0;
-        for (int i = 0; i < ControlCount(); ++i) {
-            const TControl* c = Controls(i);
-            if (c->Visible())
-                bottom = std::max(bottom, c->Top() + c->Height() + (c->AlignWithMargins() ? c->Margins().Bottom : 0));
-        }
-        return bottom;
+        std::vector<TAlignItem> visible;
+        for (int i = 0; i < ControlCount(); ++i)
+            if (const TControl* c = Controls(i); c->Visible())
+                visible.push_back(TAlignItem{c->Align(), c->AlignWithMargins() ? c->Margins() : TMargins{0, 0, 0, 0},
+                                             c->BoundsRect()});
+        return ScrollExtent(visible);
     };
 
     FVertScrollBarVisible = false;
     AlignChildren(TRect{0, 0, width, height});
-    if (FAutoScroll && extent() > height) {
+    if (NeedsVerticalScrollBar(FAutoScroll, extent(), height)) {
         // The scroll bar takes its width from the client area, so the controls are placed again.
         FVertScrollBarVisible = true;
         AlignChildren(TRect{0, 0, width - ScrollBarWidth(), height});

@@ -13,7 +13,7 @@
 #include <QDialog>
 #include <QIcon>
 
-#include "Controls.h"
+#include "platform/gui/Controls.h"
 
 class QScreen;
 class QScrollArea;
@@ -87,7 +87,9 @@ public:
     bool AutoScroll() const { return FAutoScroll; }
     void SetAutoScroll(bool value);
     bool VertScrollBarVisible() const { return FVertScrollBarVisible; }
-    void SetIcon(const QIcon& icon);
+    // The window icon by resource name, as TImage::SetPicture names pictures; a name of the
+    // program's resources stands for all its sizes ("krsettings": krsettings-16, -32 ...).
+    void SetIcon(const std::string& name);
 
     // The control that has the focus in this form, or gets it when the form is next activated.
     TWinControl* ActiveControl() const { return FActiveControl; }

@@ -1,10 +1,13 @@
-#include "Graphics.h"
+#include "platform/gui/Graphics.h"
+
+#include "platform/gui/GuiPrivate.h"
 
 #include <QApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 #include <QFontMetrics>
 #include <QPalette>
+#include <QStyle>
 #include <cmath>
 #include <cstdlib>
 
@@ -25,16 +28,6 @@ QColor ColorToQColor(TColor color) {
     }
     return QColor(static_cast<int>(value & 0xFF), static_cast<int>((value >> 8) & 0xFF),
                   static_cast<int>((value >> 16) & 0xFF));
-}
-
-int MulDiv(int a, int b, int c) {
-    if (c == 0)
-        return -1;
-    const int64_t product = static_cast<int64_t>(a) * b;
-    const int64_t half = std::llabs(c) / 2;
-    const bool negative = (product < 0) != (c < 0);
-    const int64_t magnitude = (std::llabs(product) + half) / std::llabs(c);
-    return static_cast<int>(negative ? -magnitude : magnitude);
 }
 
 TFont::TFont() = default;
@@ -148,4 +141,45 @@ int TCanvas::TextWidth(const std::string& text) const {
 // Like GetTextExtentPoint32: the height of a line in the font, whatever the text.
 int TCanvas::TextHeight(const std::string& /*text*/) const {
     return QFontMetrics(FFont.ToQFont()).height();
+}
+
+namespace {
+
+// The window system's own pictures that the forms may name.
+struct TSystemPicture {
+    const char* Name;
+    QStyle::StandardPixmap Pixmap;
+};
+constexpr TSystemPicture SystemPictures[] = {
+    {"system/question", QStyle::SP_MessageBoxQuestion},
+    {"system/settings", QStyle::SP_FileDialogDetailedView},
+};
+
+// The size at which a picture without sizes of its own is drawn.
+constexpr int SystemPictureSize = 48;
+
+} // namespace
+
+QIcon IconOfResource(const std::string& name) {
+    for (const TSystemPicture& picture : SystemPictures)
+        if (name == picture.Name)
+            return QApplication::style()->standardIcon(picture.Pixmap);
+    const QString base = QStringLiteral(":/pictures/") + QString::fromStdString(name);
+    QIcon icon;
+    if (QFileInfo::exists(base + QStringLiteral(".png")))
+        icon.addFile(base + QStringLiteral(".png"));
+    for (const int size : {16, 32, 48, 256})
+        if (const QString file = base + QStringLiteral("-%1.png").arg(size); QFileInfo::exists(file))
+            icon.addFile(file, QSize(size, size));
+    return icon;
+}
+
+QPixmap PictureOfResource(const std::string& name) {
+    if (name.empty())
+        return QPixmap();
+    const QIcon icon = IconOfResource(name);
+    if (icon.isNull())
+        return QPixmap();
+    const QList<QSize> sizes = icon.availableSizes();
+    return icon.pixmap(sizes.isEmpty() ? QSize(SystemPictureSize, SystemPictureSize) : sizes.last());
 }

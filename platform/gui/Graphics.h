@@ -9,6 +9,8 @@
 #include <QColor>
 #include <QFont>
 
+#include "platform/gui/Layout.h"
+
 // Colours are 0x00BBGGRR like Windows COLORREF; values with the top byte 0xFF are system colours.
 using TColor = int32_t;
 constexpr TColor clBlack = 0x000000;
@@ -25,16 +27,6 @@ constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
 
 // Resolves system colours through the application palette.
 QColor ColorToQColor(TColor color);
-
-struct TRect {
-    int Left = 0, Top = 0, Right = 0, Bottom = 0;
-    int Width() const { return Right - Left; }
-    int Height() const { return Bottom - Top; }
-    bool operator==(const TRect&) const = default;
-};
-
-// Windows MulDiv: a * b / c in 64 bits, rounded half away from zero.
-int MulDiv(int a, int b, int c);
 
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned; // a set of TFontStyle bits

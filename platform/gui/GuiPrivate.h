@@ -4,16 +4,22 @@
 #include <QDialog>
 #include <QEvent>
 #include <QHideEvent>
+#include <QIcon>
 #include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QObject>
+#include <QPixmap>
 #include <QPushButton>
 #include <QShowEvent>
 
-#include "ExtCtrls.h"
-#include "Forms.h"
-#include "StdCtrls.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+
+// Pictures by resource name (see TImage::SetPicture); a null picture for an unknown name.
+QIcon IconOfResource(const std::string& name);
+QPixmap PictureOfResource(const std::string& name);
 
 // Which control a widget belongs to (nullptr for widgets of no control).
 TControl* ControlOfWidget(const QObject* widget);

@@ -1,4 +1,4 @@
-#include "StdCtrls.h"
+#include "platform/gui/StdCtrls.h"
 
 #include <algorithm>
 #include <climits>
@@ -13,9 +13,9 @@
 #include <QProxyStyle>
 #include <QPushButton>
 
-#include "AnsiStrings.h"
-#include "Dialogs.h"
-#include "GuiPrivate.h"
+#include "platform/base/Cp1251.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/GuiPrivate.h"
 
 namespace {
 
@@ -160,7 +160,8 @@ void TEdit::SetPasswordChar(char value) {
     FPasswordChar = value;
     QLineEdit* edit = EditWidget();
     if (value) {
-        const QString character = QString::fromStdString(AnsiToUtf8(std::string(1, value)));
+        const char32_t codePoint = Cp1251ToCodePoint(static_cast<unsigned char>(value));
+        const QString character = QString::fromUcs4(&codePoint, 1);
         QStyle* previous = edit->style();
         edit->setStyle(new TPasswordCharStyle(character.at(0), edit));
         if (dynamic_cast<TPasswordCharStyle*>(previous))

@@ -1,7 +1,7 @@
 // Standard controls: label, edit, memo, button, check box, group box.
 #pragma once
 
-#include "Controls.h"
+#include "platform/gui/Controls.h"
 
 class QLabel;
 class QLineEdit;

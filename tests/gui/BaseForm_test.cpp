@@ -4,11 +4,11 @@
 #include <QPushButton>
 #include <gtest/gtest.h>
 
-#include "Dialogs.h"
-#include "PasswordRecord.h"
-#include "Pswd.h"
 #include "TestForms.h"
-#include "Utility.h"
+#include "forms/Pswd.h"
+#include "platform/gui/Dialogs.h"
+#include "share/units32/PasswordRecord.h"
+#include "share/units32/Utility.h"
 
 using namespace formtest;
 using guitest::ExpectDialog;

@@ -6,9 +6,9 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
-#include "Dialogs.h"
-#include "NumberText.h"
 #include "TestForms.h"
+#include "platform/gui/Dialogs.h"
+#include "share/units32/NumberText.h"
 
 using namespace formtest;
 using guitest::ExpectDialog;

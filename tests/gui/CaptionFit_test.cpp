@@ -15,11 +15,11 @@
 #include <QStyle>
 #include <gtest/gtest.h>
 
-#include "FarCardsSettings.h"
-#include "KRSettings.h"
-#include "PasswordSetForm.h"
-#include "Pswd.h"
 #include "TestForms.h"
+#include "forms/FarCardsSettings.h"
+#include "forms/KRSettings.h"
+#include "forms/PasswordSetForm.h"
+#include "forms/Pswd.h"
 
 using namespace formtest;
 using testsupport::TempDir;

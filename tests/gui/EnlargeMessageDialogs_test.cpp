@@ -5,9 +5,9 @@
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
-#include "Dialogs.h"
-#include "EnlargeMessageDialogs.h"
 #include "GuiTestSupport.h"
+#include "platform/gui/Dialogs.h"
+#include "ui/EnlargeMessageDialogs.h"
 
 using guitest::ExpectDialog;
 using guitest::Press;

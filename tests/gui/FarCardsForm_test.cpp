@@ -12,12 +12,12 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-#include "FarCardsSettings.h"
 #include "GuiTestSupport.h"
-#include "ParamStore.h"
-#include "PasswordRecord.h"
-#include "SettingsFile.h"
-#include "TestData.h"
+#include "forms/FarCardsSettings.h"
+#include "share/units32/ParamStore.h"
+#include "share/units32/PasswordRecord.h"
+#include "store/SettingsFile.h"
+#include "tests/support/TestData.h"
 
 using guitest::ExpectDialog;
 using guitest::Press;

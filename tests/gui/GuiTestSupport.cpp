@@ -15,8 +15,8 @@
 #include <QTest>
 #include <QTimer>
 
-#include "Forms.h"
-#include "GuiPrivate.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/GuiPrivate.h"
 
 namespace guitest {
 

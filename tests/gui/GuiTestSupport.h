@@ -25,7 +25,7 @@
 #include <Qt>
 #include <gtest/gtest.h>
 
-#include "Graphics.h"
+#include "platform/gui/Graphics.h"
 
 // Readable rectangles in failure messages.
 inline std::ostream& operator<<(std::ostream& out, const TRect& r) {

@@ -18,14 +18,14 @@
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
-#include "AnsiStrings.h"
 #include "GuiTestSupport.h"
-#include "KRSettings.h"
-#include "NumberText.h"
-#include "ParamStore.h"
-#include "PasswordRecord.h"
-#include "SettingsFile.h"
-#include "TestData.h"
+#include "forms/KRSettings.h"
+#include "share/units32/AnsiStrings.h"
+#include "share/units32/NumberText.h"
+#include "share/units32/ParamStore.h"
+#include "share/units32/PasswordRecord.h"
+#include "store/SettingsFile.h"
+#include "tests/support/TestData.h"
 
 using guitest::ExpectDialog;
 using guitest::Press;

@@ -9,11 +9,11 @@
 #include <QRadioButton>
 #include <gtest/gtest.h>
 
-#include "GuiPrivate.h"
-#include "KRSettings.h"
-#include "PasswordSetForm.h"
-#include "Pswd.h"
 #include "TestForms.h"
+#include "forms/KRSettings.h"
+#include "forms/PasswordSetForm.h"
+#include "forms/Pswd.h"
+#include "platform/gui/GuiPrivate.h"
 
 using namespace formtest;
 using guitest::ExpectDialog;

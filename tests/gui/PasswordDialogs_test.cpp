@@ -4,10 +4,10 @@
 #include <QLineEdit>
 #include <gtest/gtest.h>
 
-#include "Dialogs.h"
-#include "PasswordSetForm.h"
-#include "Pswd.h"
 #include "TestForms.h"
+#include "forms/PasswordSetForm.h"
+#include "forms/Pswd.h"
+#include "platform/gui/Dialogs.h"
 
 using namespace formtest;
 using guitest::DialogAnswer;
@@ -153,7 +153,7 @@ TEST_F(PasswordDialogTest, PromptDialogShowsTheCaptionAndTheUnscrambledPrompt) {
     EXPECT_EQ(dialog->Edit1->PasswordChar(), '*');
     EXPECT_EQ(dialog->Edit1->EditWidget()->echoMode(), QLineEdit::Password);
     EXPECT_EQ(dialog->ActiveControl(), dialog->Edit1);
-    EXPECT_FALSE(dialog->Image1->Picture().isNull());
+    EXPECT_TRUE(dialog->Image1->HasPicture());
     EXPECT_EQ(dialog->BorderStyle(), bsDialog);
     EXPECT_EQ(dialog->Position(), poScreenCenter);
     EXPECT_EQ(dialog->ClientWidth(), 215);

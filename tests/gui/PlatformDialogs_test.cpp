@@ -6,8 +6,8 @@
 #include <QMessageBox>
 #include <gtest/gtest.h>
 
-#include "Dialogs.h"
 #include "GuiTestSupport.h"
+#include "platform/gui/Dialogs.h"
 
 using guitest::ExpectDialog;
 using guitest::Press;

@@ -7,11 +7,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "Dialogs.h"
-#include "ExtCtrls.h"
-#include "Forms.h"
 #include "GuiTestSupport.h"
-#include "StdCtrls.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 
 using guitest::DialogAnswer;
 using guitest::ExpectDialog;

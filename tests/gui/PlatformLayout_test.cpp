@@ -7,10 +7,10 @@
 #include <QStyle>
 #include <gtest/gtest.h>
 
-#include "ExtCtrls.h"
-#include "Forms.h"
 #include "GuiTestSupport.h"
-#include "StdCtrls.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
 
 namespace {
 

@@ -3,8 +3,8 @@
 #include <gtest/gtest-spi.h>
 #include <gtest/gtest.h>
 
-#include "Dialogs.h"
 #include "GuiTestSupport.h"
+#include "platform/gui/Dialogs.h"
 
 using guitest::ExpectDialog;
 using guitest::Press;

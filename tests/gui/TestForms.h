@@ -9,11 +9,11 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "AnsiStrings.h"
 #include "GuiTestSupport.h"
-#include "Relayer2SettingsNoServiceBase.h"
-#include "SettingsFile.h"
-#include "TestData.h"
+#include "forms/Relayer2SettingsNoServiceBase.h"
+#include "share/units32/AnsiStrings.h"
+#include "store/SettingsFile.h"
+#include "tests/support/TestData.h"
 
 namespace formtest {
 

@@ -6,9 +6,9 @@
 #include <QWidget>
 #include <gtest/gtest.h>
 
-#include "KRSettings.h"
-#include "PasswordSetForm.h"
 #include "TestForms.h"
+#include "forms/KRSettings.h"
+#include "forms/PasswordSetForm.h"
 
 using namespace formtest;
 using testsupport::TempDir;
