@@ -54,13 +54,6 @@ void ShowFault(TWinControl* control, const std::string& message) {
     control->SetFocus();
 }
 
-bool CheckTextNotEmptyImpl(TWinControl* control, TLabel* label) {
-    if (!control->Text().empty())
-        return true;
-    ShowFault(control, "Укажите " + FieldCaption(control, label));
-    return false;
-}
-
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
@@ -70,12 +63,11 @@ std::string FieldCaption(const TControl* Control, const TLabel* Label) {
     return Label ? Label->Caption() : Control->Hint();
 }
 
-bool CheckTextNotEmpty(TEdit* Control, TLabel* Label) {
-    return CheckTextNotEmptyImpl(Control, Label);
-}
-
-bool CheckTextNotEmpty(TMemo* Control, TLabel* Label) {
-    return CheckTextNotEmptyImpl(Control, Label);
+bool CheckTextNotEmpty(TCustomEdit* Control, TLabel* Label) {
+    if (!Control->Text().empty())
+        return true;
+    ShowFault(Control, "Укажите " + FieldCaption(Control, Label));
+    return false;
 }
 
 bool CheckIntegerText(const std::string& Text, const std::string& Caption, std::string& Message, int64_t Min,
@@ -105,7 +97,7 @@ bool CheckIntegerEdit(TEdit* Edit, TLabel* Label, int64_t Min, int64_t Max) {
     return result;
 }
 
-bool CheckAnsiText(TWinControl* Control, TLabel* Label) {
+bool CheckAnsiText(TCustomEdit* Control, TLabel* Label) {
     const TAnsiCheck check = CheckUtf8ForAnsi(Control->Text());
     if (check)
         return true;
@@ -398,84 +390,157 @@ TLabel* TFormSettingsBaseNoService::FindCaptionLabel(const TControl* Control) co
     return dynamic_cast<TLabel*>(FindComponent("Label" + name.substr(4)));
 }
 
-void TFormSettingsBaseNoService::FillControlsFrom(const TParamSection& Section) {
-    for (int i = 0; i < ComponentCount(); ++i) {
-        auto* control = dynamic_cast<TControl*>(Components(i));
-        if (!control || control->Hint().empty())
-            continue;
-        if (dynamic_cast<TEdit*>(control) || dynamic_cast<TMemo*>(control)) {
-            control->SetText(AnsiToUtf8(Section.ReadString(HintPath(control), "")));
-        } else if (auto* checkBox = dynamic_cast<TCheckBox*>(control)) {
-            checkBox->SetChecked(Section.ReadBoolean(HintPath(control), false));
-            // Dependent controls follow the loaded state even when it did not change.
-            if (checkBox->OnClick)
-                checkBox->OnClick(checkBox);
-        } else if (auto* radioGroup = dynamic_cast<TRadioGroup*>(control)) {
-            radioGroup->SetItemIndex(Section.ReadInteger(HintPath(control), 0));
-            if (radioGroup->OnClick)
-                radioGroup->OnClick(radioGroup);
-        }
+namespace {
+
+// What the three walks do with one kind of bound control.
+class TBinding {
+public:
+    virtual ~TBinding() = default;
+    virtual void Fill(TControl* control, const TParamSection& section) const = 0;
+    // False when the control's value cannot be saved; the message was shown and the control focused.
+    virtual bool Check(TFormSettingsBaseNoService& /*form*/, TControl* /*control*/) const { return true; }
+    virtual void Store(TControl* control, TParamSection& section) const = 0;
+};
+
+// Edits and memos: their text, whatever kind the value has.
+class TTextBinding : public TBinding {
+public:
+    void Fill(TControl* control, const TParamSection& section) const override {
+        control->SetText(AnsiToUtf8(section.ReadString(HintPath(control), "")));
     }
+    void Store(TControl* control, TParamSection& section) const override {
+        const std::string path = HintPath(control);
+        const std::string text = control->Text();
+        if (!text.empty())
+            section.GetValue(path, true, NewValueKind(control)).SetAsString(Utf8ToAnsi(text));
+        else if (section.ValueExists(path))
+            section.DestroyValue(path);
+    }
+
+protected:
+    virtual TParamValueKind NewValueKind(const TControl* control) const = 0;
+    // Read-only fields are stored too, so their text must fit the file's code page as well.
+    static bool CheckCodePage(TFormSettingsBaseNoService& form, TCustomEdit* edit) {
+        return CheckAnsiText(edit, form.FindCaptionLabel(edit));
+    }
+};
+
+class TEditBinding : public TTextBinding {
+public:
+    bool Check(TFormSettingsBaseNoService& form, TControl* control) const override {
+        auto* edit = static_cast<TEdit*>(control);
+        if (!CheckCodePage(form, edit))
+            return false;
+        if (edit->ReadOnly())
+            return true;
+        TLabel* label = form.FindCaptionLabel(edit);
+        const int tag = edit->Tag();
+        if (!IsIntegerTag(tag))
+            return CheckTextNotEmpty(edit, label);
+        if (tag == 2 && edit->Text().empty())
+            return true;
+        // A 32-bit value would turn a larger number into 0.
+        TParamValueKind kind = EditValueKind(tag);
+        if (form.Params())
+            if (const TParamValue* value = form.Params()->FindValue(HintPath(edit)))
+                kind = value->Kind();
+        return CheckIntegerEdit(edit, label, 0, kind == TParamValueKind::Integer ? MaxInteger32 : MaxInteger64);
+    }
+
+protected:
+    TParamValueKind NewValueKind(const TControl* control) const override { return EditValueKind(control->Tag()); }
+};
+
+class TMemoBinding : public TTextBinding {
+public:
+    bool Check(TFormSettingsBaseNoService& form, TControl* control) const override {
+        auto* memo = static_cast<TMemo*>(control);
+        if (!CheckCodePage(form, memo))
+            return false;
+        return memo->ReadOnly() || memo->Tag() != 1 || CheckTextNotEmpty(memo, form.FindCaptionLabel(memo));
+    }
+
+protected:
+    // A memo holds text whatever its Tag says about checking it.
+    TParamValueKind NewValueKind(const TControl* /*control*/) const override { return TParamValueKind::String; }
+};
+
+class TCheckBoxBinding : public TBinding {
+public:
+    void Fill(TControl* control, const TParamSection& section) const override {
+        auto* checkBox = static_cast<TCheckBox*>(control);
+        checkBox->SetChecked(section.ReadBoolean(HintPath(control), false));
+        // Dependent controls follow the loaded state even when it did not change.
+        if (checkBox->OnClick)
+            checkBox->OnClick(checkBox);
+    }
+    void Store(TControl* control, TParamSection& section) const override {
+        section.GetValue(HintPath(control), true, TParamValueKind::Boolean)
+            .SetAsBoolean(static_cast<TCheckBox*>(control)->Checked());
+    }
+};
+
+class TRadioGroupBinding : public TBinding {
+public:
+    void Fill(TControl* control, const TParamSection& section) const override {
+        auto* radioGroup = static_cast<TRadioGroup*>(control);
+        radioGroup->SetItemIndex(section.ReadInteger(HintPath(control), 0));
+        if (radioGroup->OnClick)
+            radioGroup->OnClick(radioGroup);
+    }
+    void Store(TControl* control, TParamSection& section) const override {
+        section.GetValue(HintPath(control), true, TParamValueKind::Integer)
+            .SetAsInteger(static_cast<TRadioGroup*>(control)->ItemIndex());
+    }
+};
+
+// The one place that tells the kinds apart: the binding of a bound control, nullptr for a
+// component that is no bound control of a bindable kind (a label with a Hint, say).
+const TBinding* BindingOf(TComponent* component) {
+    static const TEditBinding edit;
+    static const TMemoBinding memo;
+    static const TCheckBoxBinding checkBox;
+    static const TRadioGroupBinding radioGroup;
+    auto* control = dynamic_cast<TControl*>(component);
+    if (!control || control->Hint().empty())
+        return nullptr;
+    if (dynamic_cast<TEdit*>(control))
+        return &edit;
+    if (dynamic_cast<TMemo*>(control))
+        return &memo;
+    if (dynamic_cast<TCheckBox*>(control))
+        return &checkBox;
+    if (dynamic_cast<TRadioGroup*>(control))
+        return &radioGroup;
+    return nullptr;
+}
+
+// Only a control that is visible and enabled itself (its parents are not asked) is checked and stored.
+bool InUse(const TControl* control) {
+    return control->Visible() && control->Enabled();
+}
+
+} // namespace
+
+void TFormSettingsBaseNoService::FillControlsFrom(const TParamSection& Section) {
+    for (int i = 0; i < ComponentCount(); ++i)
+        if (const TBinding* binding = BindingOf(Components(i)))
+            binding->Fill(static_cast<TControl*>(Components(i)), Section);
 }
 
 bool TFormSettingsBaseNoService::CheckBoundControls() {
     for (int i = 0; i < ComponentCount(); ++i) {
-        auto* control = dynamic_cast<TWinControl*>(Components(i));
-        if (!control || control->Hint().empty() || !control->Visible() || !control->Enabled())
-            continue;
-        auto* edit = dynamic_cast<TEdit*>(control);
-        auto* memo = dynamic_cast<TMemo*>(control);
-        if (!edit && !memo)
-            continue;
-        TLabel* label = FindCaptionLabel(control);
-        // Read-only fields are stored too, so their text must fit the file's code page as well.
-        if (!CheckAnsiText(control, label))
+        auto* control = static_cast<TControl*>(Components(i));
+        if (const TBinding* binding = BindingOf(control); binding && InUse(control) && !binding->Check(*this, control))
             return false;
-        if (edit && !edit->ReadOnly()) {
-            const int tag = edit->Tag();
-            if (IsIntegerTag(tag)) {
-                if (tag == 2 && edit->Text().empty())
-                    continue;
-                // A 32-bit value would turn a larger number into 0.
-                TParamValueKind kind = EditValueKind(tag);
-                if (FParams)
-                    if (const TParamValue* value = FParams->FindValue(HintPath(edit)))
-                        kind = value->Kind();
-                const int64_t max = kind == TParamValueKind::Integer ? MaxInteger32 : MaxInteger64;
-                if (!CheckIntegerEdit(edit, label, 0, max))
-                    return false;
-            } else if (!CheckTextNotEmpty(edit, label)) {
-                return false;
-            }
-        } else if (memo && !memo->ReadOnly() && memo->Tag() == 1) {
-            if (!CheckTextNotEmpty(memo, label))
-                return false;
-        }
     }
     return true;
 }
 
 void TFormSettingsBaseNoService::StoreControlsTo(TParamSection& Section) {
     for (int i = 0; i < ComponentCount(); ++i) {
-        auto* control = dynamic_cast<TControl*>(Components(i));
-        if (!control || control->Hint().empty() || !control->Visible() || !control->Enabled())
-            continue;
-        auto* edit = dynamic_cast<TEdit*>(control);
-        auto* memo = dynamic_cast<TMemo*>(control);
-        if (edit || memo) {
-            const std::string path = HintPath(control);
-            const std::string text = control->Text();
-            if (!text.empty()) {
-                // A memo holds text whatever its Tag says about checking it.
-                const TParamValueKind kind = edit ? EditValueKind(edit->Tag()) : TParamValueKind::String;
-                Section.GetValue(path, true, kind).SetAsString(Utf8ToAnsi(text));
-            } else if (Section.ValueExists(path)) {
-                Section.DestroyValue(path);
-            }
-        } else if (auto* checkBox = dynamic_cast<TCheckBox*>(control)) {
-            Section.GetValue(HintPath(control), true, TParamValueKind::Boolean).SetAsBoolean(checkBox->Checked());
-        } else if (auto* radioGroup = dynamic_cast<TRadioGroup*>(control)) {
-            Section.GetValue(HintPath(control), true, TParamValueKind::Integer).SetAsInteger(radioGroup->ItemIndex());
-        }
+        auto* control = static_cast<TControl*>(Components(i));
+        if (const TBinding* binding = BindingOf(control); binding && InUse(control))
+            binding->Store(control, Section);
     }
 }

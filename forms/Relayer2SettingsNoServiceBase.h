@@ -124,14 +124,13 @@ private:
 
 // Check helpers of the validation walk. Each shows its message in a warning box and focuses the
 // control when the check fails. Label may be nullptr: the field is then named by its Hint.
-bool CheckTextNotEmpty(TEdit* Control, TLabel* Label);
-bool CheckTextNotEmpty(TMemo* Control, TLabel* Label);
+bool CheckTextNotEmpty(TCustomEdit* Control, TLabel* Label);
 // Message is empty on success, otherwise the text for Caption ("%s" kept when Caption is empty).
 bool CheckIntegerText(const std::string& Text, const std::string& Caption, std::string& Message, int64_t Min,
                       int64_t Max);
 bool CheckIntegerEdit(TEdit* Edit, TLabel* Label, int64_t Min, int64_t Max);
 // The text of Control (an edit or memo) can be stored in Windows-1251.
-bool CheckAnsiText(TWinControl* Control, TLabel* Label);
+bool CheckAnsiText(TCustomEdit* Control, TLabel* Label);
 // Why the text of Control cannot be stored (Check failed). A masked edit's message never quotes
 // the character, which belongs to a secret.
 std::string AnsiFaultMessage(const TWinControl* Control, const TAnsiCheck& Check);

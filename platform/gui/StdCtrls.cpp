@@ -102,34 +102,54 @@ void TLabel::AdjustSize() {
 }
 
 // ---------------------------------------------------------------------------------------------
+// TCustomEdit
+
+void TCustomEdit::SetReadOnly(bool value) {
+    FReadOnly = value;
+    ApplyReadOnly(value);
+}
+
+void TCustomEdit::TextChanged() {
+    Change();
+}
+
+void TCustomEdit::Change() {
+    if (OnChange)
+        OnChange(this);
+}
+
+void TCustomEdit::InsertTypedText(const QString& text) {
+    if (!FReadOnly)
+        InsertText(text);
+}
+
+void TCustomEdit::UserChangedText() {
+    if (!FSettingText)
+        SafeInvoke(this, [this] { Change(); });
+}
+
+// ---------------------------------------------------------------------------------------------
 // TEdit
 
-TEdit::TEdit(TComponent* AOwner) : TWinControl(AOwner, new QLineEdit) {
+TEdit::TEdit(TComponent* AOwner) : TCustomEdit(AOwner, new QLineEdit) {
     Widget()->resize(121, 21);
     SetTabStop(true);
     Connect();
 }
 
-TEdit::TEdit(TComponent* AOwner, QLineEdit* existing, TAdopt adopt) : TWinControl(AOwner, existing, adopt) {
+TEdit::TEdit(TComponent* AOwner, QLineEdit* existing, TAdopt adopt) : TCustomEdit(AOwner, existing, adopt) {
     Connect();
 }
 
 void TEdit::Connect() {
-    QObject::connect(EditWidget(), &QLineEdit::textChanged, EditWidget(), [this] {
-        if (!FSettingText)
-            SafeInvoke(this, [this] { Change(); });
-    });
+    QObject::connect(EditWidget(), &QLineEdit::textChanged, EditWidget(), [this] { UserChangedText(); });
 }
 
 QLineEdit* TEdit::EditWidget() const {
     return static_cast<QLineEdit*>(Widget());
 }
 
-bool TEdit::ReadOnly() const {
-    return EditWidget()->isReadOnly();
-}
-
-void TEdit::SetReadOnly(bool value) {
+void TEdit::ApplyReadOnly(bool value) {
     EditWidget()->setReadOnly(value);
 }
 
@@ -189,41 +209,24 @@ void TEdit::SetTextValue(const QString& value) {
     FSettingText = false;
 }
 
-void TEdit::TextChanged() {
-    Change();
-}
-
-void TEdit::Change() {
-    if (OnChange)
-        OnChange(this);
-}
-
-void TEdit::InsertTypedText(const QString& text) {
-    if (!ReadOnly())
-        EditWidget()->insert(text);
+void TEdit::InsertText(const QString& text) {
+    EditWidget()->insert(text);
 }
 
 // ---------------------------------------------------------------------------------------------
 // TMemo
 
-TMemo::TMemo(TComponent* AOwner) : TWinControl(AOwner, new QPlainTextEdit) {
+TMemo::TMemo(TComponent* AOwner) : TCustomEdit(AOwner, new QPlainTextEdit) {
     Widget()->resize(185, 89);
     SetTabStop(true);
-    QObject::connect(MemoWidget(), &QPlainTextEdit::textChanged, MemoWidget(), [this] {
-        if (!FSettingText)
-            SafeInvoke(this, [this] { Change(); });
-    });
+    QObject::connect(MemoWidget(), &QPlainTextEdit::textChanged, MemoWidget(), [this] { UserChangedText(); });
 }
 
 QPlainTextEdit* TMemo::MemoWidget() const {
     return static_cast<QPlainTextEdit*>(Widget());
 }
 
-bool TMemo::ReadOnly() const {
-    return MemoWidget()->isReadOnly();
-}
-
-void TMemo::SetReadOnly(bool value) {
+void TMemo::ApplyReadOnly(bool value) {
     MemoWidget()->setReadOnly(value);
 }
 
@@ -249,18 +252,8 @@ void TMemo::SetTextValue(const QString& value) {
     FSettingText = false;
 }
 
-void TMemo::TextChanged() {
-    Change();
-}
-
-void TMemo::Change() {
-    if (OnChange)
-        OnChange(this);
-}
-
-void TMemo::InsertTypedText(const QString& text) {
-    if (!ReadOnly())
-        MemoWidget()->insertPlainText(text);
+void TMemo::InsertText(const QString& text) {
+    MemoWidget()->insertPlainText(text);
 }
 
 // ---------------------------------------------------------------------------------------------

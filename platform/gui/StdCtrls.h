@@ -32,13 +32,40 @@ private:
     bool FWordWrap = false;
 };
 
-class TEdit : public TWinControl {
+// What edits and memos share: text the user types (which OnKeyPress may replace), a read-only
+// state and the change event.
+class TCustomEdit : public TWinControl {
+public:
+    bool ReadOnly() const { return FReadOnly; }
+    void SetReadOnly(bool value);
+
+    // After every change of the text, by the user or by SetText.
+    TNotifyEvent OnChange;
+
+protected:
+    using TWinControl::TWinControl;
+
+    void TextChanged() override;
+    virtual void Change();
+    bool AcceptsTypedText() const override { return true; }
+    void InsertTypedText(const QString& text) override;
+    // The widget's own part of these.
+    virtual void ApplyReadOnly(bool value) = 0;
+    virtual void InsertText(const QString& text) = 0;
+    // Runs Change for a change the user made; the program's own changes run it through TextChanged.
+    void UserChangedText();
+
+    // Set while the program puts text into the widget, whose change signal must not count twice.
+    bool FSettingText = false;
+
+private:
+    bool FReadOnly = false;
+};
+
+class TEdit : public TCustomEdit {
 public:
     explicit TEdit(TComponent* AOwner);
     QLineEdit* EditWidget() const;
-
-    bool ReadOnly() const;
-    void SetReadOnly(bool value);
     // 0 shows the text; any other character hides it, each character shown as this one.
     char PasswordChar() const { return FPasswordChar; }
     void SetPasswordChar(char value);
@@ -47,51 +74,36 @@ public:
     void SetMaxLength(int value);
     void SelectAll();
 
-    // After every change of the text, by the user or by SetText.
-    TNotifyEvent OnChange;
-
 protected:
     friend class TDialogBuilder;
     TEdit(TComponent* AOwner, QLineEdit* existing, TAdopt);
 
     QString GetText() const override;
     void SetTextValue(const QString& value) override;
-    void TextChanged() override;
-    virtual void Change();
-    bool AcceptsTypedText() const override { return true; }
-    void InsertTypedText(const QString& text) override;
+    void ApplyReadOnly(bool value) override;
+    void InsertText(const QString& text) override;
 
 private:
     void Connect();
 
     char FPasswordChar = 0;
     int FMaxLength = 0;
-    bool FSettingText = false;
 };
 
 // Multi-line text; Text joins the lines with "\r\n" as on Windows.
-class TMemo : public TWinControl {
+class TMemo : public TCustomEdit {
 public:
     explicit TMemo(TComponent* AOwner);
     QPlainTextEdit* MemoWidget() const;
 
-    bool ReadOnly() const;
-    void SetReadOnly(bool value);
     bool WordWrap() const;
     void SetWordWrap(bool value);
-
-    TNotifyEvent OnChange;
 
 protected:
     QString GetText() const override;
     void SetTextValue(const QString& value) override;
-    void TextChanged() override;
-    virtual void Change();
-    bool AcceptsTypedText() const override { return true; }
-    void InsertTypedText(const QString& text) override;
-
-private:
-    bool FSettingText = false;
+    void ApplyReadOnly(bool value) override;
+    void InsertText(const QString& text) override;
 };
 
 class TButton : public TWinControl {
