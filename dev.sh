@@ -27,7 +27,7 @@ PACKAGES=(
     clang-format
 )
 FUZZ_PACKAGES=(clang libclang-rt-14-dev)
-FUZZ_TARGETS=(LoadSettings ParseTree ExpandLzh RoundTripLzh RoundTripTree)
+FUZZ_TARGETS=(LoadSettings ParseTree ExpandLzh RoundTripLzh RoundTripTree DifferentialLzh)
 
 install_packages() {
     local missing=()
@@ -66,23 +66,33 @@ sanitize() {
         run_tests "$ROOT/build-asan"
 }
 
-# Seed corpora from the test fixtures; an LZH code gets its stated size in front.
+# Seed corpora from the test fixtures; an LZH code gets its stated size in front (and, for the
+# differential target, an options byte of 0 before that).
 fuzz_corpus() {
     local corpus=$1
-    mkdir -p "$corpus"/{LoadSettings,ParseTree,ExpandLzh,RoundTripLzh,RoundTripTree}
+    mkdir -p "$corpus"/{LoadSettings,ParseTree,ExpandLzh,RoundTripLzh,RoundTripTree,DifferentialLzh}
     cp "$ROOT"/tests/data/settings/*.dat "$corpus/LoadSettings/"
     cp "$ROOT"/tests/data/settings/*.tree "$corpus/ParseTree/"
     cp "$ROOT"/tests/data/settings/*.tree "$corpus/RoundTripTree/"
-    local f n
+    local f n name
+    # Plain data for the differential target's compression: a header that states nothing.
+    for f in "$ROOT"/tests/data/settings/*.tree; do
+        { printf '\000\000\000\000\000'; cat "$f"; } >"$corpus/DifferentialLzh/$(basename "$f")"
+    done
     for f in "$ROOT"/tests/data/lzh/*.raw; do
         [ "$(stat -c %s "$f")" -le 8192 ] && cp "$f" "$corpus/RoundTripLzh/"
     done
     for f in "$ROOT"/tests/data/lzh/*.lzh; do
         n=$(stat -c %s "${f%.lzh}.raw")
         [ "$n" -le 65536 ] || continue
+        name=$(basename "$f")
         printf "$(printf '\\%03o\\%03o\\%03o\\%03o' $((n & 255)) $(((n >> 8) & 255)) $(((n >> 16) & 255)) $(((n >> 24) & 255)))" \
-            >"$corpus/ExpandLzh/$(basename "$f")"
-        cat "$f" >>"$corpus/ExpandLzh/$(basename "$f")"
+            >"$corpus/ExpandLzh/$name"
+        cat "$f" >>"$corpus/ExpandLzh/$name"
+        # The plain codec is slow: the differential target gets the small codes only.
+        if [ "$(stat -c %s "$f")" -le 8192 ]; then
+            { printf '\000'; cat "$corpus/ExpandLzh/$name"; } >"$corpus/DifferentialLzh/$name"
+        fi
     done
     for t in "${FUZZ_TARGETS[@]}"; do
         cp "$ROOT"/tests/data/fuzz/"$t"/* "$corpus/$t/" 2>/dev/null || true

@@ -1,4 +1,5 @@
 // Replays every input that once made a fuzz target fail, and runs the targets on their seeds.
+#include "DifferentialLzh.h"
 #include "FuzzTargets.h"
 
 #include <gtest/gtest.h>
@@ -22,7 +23,7 @@ struct TTarget {
 const TTarget kTargets[] = {
     {"LoadSettings", fuzztargets::LoadSettings},   {"ParseTree", fuzztargets::ParseTree},
     {"ExpandLzh", fuzztargets::ExpandLzh},         {"RoundTripLzh", fuzztargets::RoundTripLzh},
-    {"RoundTripTree", fuzztargets::RoundTripTree},
+    {"RoundTripTree", fuzztargets::RoundTripTree}, {"DifferentialLzh", fuzztargets::DifferentialLzh},
 };
 
 // The LZH reference files small enough for the seed corpora (as dev.sh's fuzz_corpus takes them).
@@ -82,6 +83,17 @@ TEST(FuzzRegression, ExpansionTargetsDecodeTheReferenceCodes) {
         const auto expanded = fuzztargets::ExpandLzhOutput(input.data(), input.size());
         ASSERT_TRUE(expanded.has_value());
         EXPECT_EQ(*expanded, raw);
+
+        // The differential target's options byte in front: each reader buffer takes its own way
+        // through the decoder's bit input, and one run writes unbuffered.
+        for (const uint8_t options : {0, 1, 2, 3 | 4}) {
+            SCOPED_TRACE(static_cast<int>(options));
+            auto differential = input;
+            differential.insert(differential.begin(), options);
+            const auto agreed = fuzztargets::DifferentialLzhOutput(differential.data(), differential.size());
+            ASSERT_TRUE(agreed.has_value());
+            EXPECT_EQ(*agreed, raw);
+        }
     }
 }
 
@@ -109,4 +121,11 @@ TEST(FuzzRegression, ExpansionTargetsSkipOnlyWhatTheLoaderWouldRefuse) {
             EXPECT_LT(expanded->size(), c.size + 60);
         }
     }
+    // The differential target brings a size beyond the bound into it (modulo one more than the
+    // bound) instead of skipping.
+    auto beyond = fuzztargets::WithStatedSize(static_cast<int32_t>(bound + 4), code);
+    beyond.insert(beyond.begin(), uint8_t{0});
+    const auto agreed = fuzztargets::DifferentialLzhOutput(beyond.data(), beyond.size());
+    ASSERT_TRUE(agreed.has_value());
+    EXPECT_EQ(*agreed, ReadBytes(DataPath("lzh/abc.raw")));
 }

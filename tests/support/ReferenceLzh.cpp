@@ -314,14 +314,16 @@ private:
 
     // The path from the root to the symbol's leaf: 1 where it goes to the second child.
     void EncodeChar(int sym) {
-        std::vector<int> up;
+        // Collected leaf first, written root first; no path is longer than the tree has nodes.
+        std::array<int, T> up;
+        int n = 0;
         int k = FModel.Parent[sym + T];
         do {
-            up.push_back(k & 1);
+            up[n++] = k & 1;
             k = FModel.Parent[k];
         } while (k != R);
-        for (size_t i = up.size(); i-- > 0;)
-            FBits.PutBit(up[i]);
+        while (n > 0)
+            FBits.PutBit(up[--n]);
         FModel.Update(sym);
     }
 
