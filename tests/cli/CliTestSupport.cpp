@@ -1,5 +1,7 @@
 #include "CliTestSupport.h"
 
+#include <algorithm>
+
 #include <fstream>
 #include <sstream>
 #include <stdexcept>
@@ -17,6 +19,9 @@
 
 extern char** environ;
 #endif
+
+#include "SampleSettings.h"
+#include "SettingsFile.h"
 
 namespace clitest {
 
@@ -235,6 +240,30 @@ TSettingsCopy::TSettingsCopy(const std::string& source) : FFile(FDir.File("krset
 
 std::string KestrelJson() {
     return ReadText(testsupport::DataPath("settings/kestrel-1234.json"));
+}
+
+std::vector<uint8_t> SettingsFileBody(const TParamSection& root) {
+    TMemoryStream body;
+    SaveSettingsStream(root, body, TKestrelSettingsHelper::Seed);
+    return body.Bytes();
+}
+
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
+    std::vector<std::string> names;
+    for (const auto& entry : std::filesystem::directory_iterator(folder))
+        names.push_back(PathToUtf8(entry.path().filename()));
+    std::sort(names.begin(), names.end());
+    return names;
+}
+
+TWorkspace::TWorkspace(const std::vector<uint8_t>& content) {
+    testsupport::WriteBytes(Password, {'1', '2', '3', '4', '\n'});
+    testsupport::WriteBytes(File, content);
+}
+
+std::vector<std::string> TWorkspace::Args(std::vector<std::string> command, const std::string& file) const {
+    command.insert(command.begin(), {"--file", file.empty() ? File : file, "--password-stdin"});
+    return command;
 }
 
 } // namespace clitest

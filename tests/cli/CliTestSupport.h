@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "CliApp.h"
+#include "ParamStore.h"
 #include "TestData.h"
 
 namespace clitest {
@@ -78,5 +79,24 @@ private:
 
 // The reference file's JSON form.
 std::string KestrelJson();
+
+// The settings file the program writes for a tree, with the plug-in's seed.
+std::vector<uint8_t> SettingsFileBody(const TParamSection& root);
+
+// The names in a folder, sorted.
+std::vector<std::string> FolderEntries(const std::filesystem::path& folder);
+
+// A settings folder holding krsettings.dat of the given content, and a scratch folder beside it
+// with a file holding the password line "1234" (for --password-stdin) and the outputs.
+struct TWorkspace {
+    testsupport::TempDir Scratch;
+    testsupport::TempDir Settings;
+    std::string Password = Scratch.File("password");
+    std::string File = Settings.File("krsettings.dat");
+
+    explicit TWorkspace(const std::vector<uint8_t>& content);
+    // The arguments of a command on the file (or on another one), its password from standard input.
+    std::vector<std::string> Args(std::vector<std::string> command, const std::string& file = {}) const;
+};
 
 } // namespace clitest

@@ -31,6 +31,9 @@
 #include "TestData.h"
 #include "Unprivileged.h"
 
+using clitest::FolderEntries;
+using clitest::SettingsFileBody;
+using clitest::TWorkspace;
 using testsupport::DataPath;
 using testsupport::ReadBytes;
 using testsupport::SettingsWithScripts;
@@ -174,27 +177,13 @@ TOutcome RunTool(const std::vector<std::string>& args, const std::string& inputF
     return TChild(args, inputFile, fileSizeLimit).Wait();
 }
 
-Bytes FileBody(const TParamSection& root) {
-    TMemoryStream body;
-    SaveSettingsStream(root, body, kSeed);
-    return body.Bytes();
-}
-
 // The file the tool should write after setting one String value in the file of the given bytes.
 Bytes BodyWithValue(const Bytes& file, const std::string& path, const std::string& value) {
     TMemoryStream stream;
     stream.Assign(file);
     auto root = LoadSettingsStream(stream, kSeed);
     root->GetValue(path, true, TParamValueKind::String).SetAsString(value);
-    return FileBody(*root);
-}
-
-std::vector<std::string> FolderEntries(const std::string& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(entry.path().filename().string());
-    std::sort(names.begin(), names.end());
-    return names;
+    return SettingsFileBody(*root);
 }
 
 size_t TemporaryCount(const std::string& folder) {
@@ -203,23 +192,6 @@ size_t TemporaryCount(const std::string& folder) {
         count += name.rfind("krsettings.dat.tmp-", 0) == 0;
     return count;
 }
-
-// A scratch folder with the password file and a settings file of the given content.
-struct TWorkspace {
-    TempDir Scratch;
-    TempDir Settings;
-    std::string Password = Scratch.File("password");
-    std::string File = Settings.File("krsettings.dat");
-
-    explicit TWorkspace(const Bytes& content) {
-        WriteBytes(Password, {'1', '2', '3', '4', '\n'});
-        WriteBytes(File, content);
-    }
-    std::vector<std::string> Args(std::vector<std::string> command) const {
-        command.insert(command.begin(), {"--file", File, "--password-stdin"});
-        return command;
-    }
-};
 
 // Watches the settings folder for what a save does there: its temporary file appearing, being
 // renamed over the settings file or removed. Events are read as they come, so their times are
@@ -291,7 +263,7 @@ private:
 // A save that runs out of room
 
 TEST(ToolRobustness, AFileSizeLimitAnywhereInTheNewFileKeepsTheOldOne) {
-    const Bytes old = FileBody(*SettingsWithScripts(8, 40));
+    const Bytes old = SettingsFileBody(*SettingsWithScripts(8, 40));
     TWorkspace ws(old);
     const std::string passwd = ws.Scratch.File("passwd");
     WriteBytes(passwd, {'1', '2', '3', '4', '\n', 'a', 'b', 'c', 'd', 'e', 'f', '\n'});
@@ -499,7 +471,7 @@ TEST(ToolRobustness, FilesLockedByOtherPrograms) {
 TEST(ToolRobustness, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
     constexpr int kKills = 210;
     const auto started = Clock::now();
-    const Bytes base = FileBody(*SettingsWithScripts(100, 40));
+    const Bytes base = SettingsFileBody(*SettingsWithScripts(100, 40));
     const std::string values[2] = {"first", "second"};
     const Bytes bodies[2] = {BodyWithValue(base, "Comment", values[0]), BodyWithValue(base, "Comment", values[1])};
     for (const Bytes& body : bodies) {
@@ -624,7 +596,7 @@ TEST(ToolRobustness, TwoSavesAtOnceGiveOneOfTheTwoResults) {
     constexpr int kLanes = 2;
     constexpr int kRounds = 100; // per lane
     const auto started = Clock::now();
-    const Bytes start = BodyWithValue(FileBody(*SettingsWithScripts(20, 40)), "Comment", "start");
+    const Bytes start = BodyWithValue(SettingsFileBody(*SettingsWithScripts(20, 40)), "Comment", "start");
 
     struct TLane {
         TWorkspace Work;
@@ -849,7 +821,7 @@ TEST(ToolRobustness, AnEmptyFileNameIsWrongUsage) {
 
 // Each tool changes its own value at the same moment: every change is kept, every time.
 TEST(ToolRobustness, ChangesOfSeveralToolsAtOnceAreAllKept) {
-    TWorkspace ws(FileBody(*SettingsWithScripts(20, 40)));
+    TWorkspace ws(SettingsFileBody(*SettingsWithScripts(20, 40)));
     for (const int width : {2, 6}) {
         const int rounds = width == 2 ? 40 : 10;
         for (int round = 0; round < rounds; ++round) {
@@ -891,7 +863,7 @@ TEST(ToolRobustness, AChangeKeepsTheFilesOwnerAndMode) {
 
 // With --password-stdin the first line is the password line, also for a file that has no password.
 TEST(ToolRobustness, ThePasswordLineIsTakenAlsoWithoutAPassword) {
-    TWorkspace ws(FileBody(TParamSection()));
+    TWorkspace ws(SettingsFileBody(TParamSection()));
     const std::string input = ws.Scratch.File("input");
     const std::string json = "{\"values\": [{\"name\": \"APIURL\", \"kind\": \"String\", \"value\": \"x\"}], "
                              "\"sections\": []}\n";

@@ -18,8 +18,11 @@
 #include "TestData.h"
 #include "win32/WinText.h"
 
+using clitest::FolderEntries;
 using clitest::ReadText;
+using clitest::SettingsFileBody;
 using clitest::TProcess;
+using clitest::TWorkspace;
 using testsupport::DataPath;
 using testsupport::ReadBytes;
 using testsupport::SystemErrorText;
@@ -62,38 +65,8 @@ private:
     TProcess FProcess;
 };
 
-// A settings folder, a scratch folder with the password file and the outputs.
-struct TWorkspace {
-    TempDir Scratch;
-    TempDir Settings;
-    std::string Password = Scratch.File("password");
-    std::string File = Settings.File("krsettings.dat");
-
-    explicit TWorkspace(const Bytes& content) {
-        WriteBytes(Password, {'1', '2', '3', '4', '\n'});
-        WriteBytes(File, content);
-    }
-    std::vector<std::string> Args(std::vector<std::string> command, const std::string& file = {}) const {
-        command.insert(command.begin(), {"--file", file.empty() ? File : file, "--password-stdin"});
-        return command;
-    }
-    TOutcome Run(std::vector<std::string> command, const std::string& file = {}) const {
-        return TTool(Args(std::move(command), file), Password, Scratch).Wait();
-    }
-};
-
-Bytes FileBody(const TParamSection& root) {
-    TMemoryStream body;
-    SaveSettingsStream(root, body, kSeed);
-    return body.Bytes();
-}
-
-std::vector<std::string> FolderEntries(const std::filesystem::path& folder) {
-    std::vector<std::string> names;
-    for (const auto& entry : std::filesystem::directory_iterator(folder))
-        names.push_back(PathToUtf8(entry.path().filename()));
-    std::sort(names.begin(), names.end());
-    return names;
+TOutcome RunTool(const TWorkspace& ws, std::vector<std::string> command, const std::string& file = {}) {
+    return TTool(ws.Args(std::move(command), file), ws.Password, ws.Scratch).Wait();
 }
 
 // Another program's handle on a file, with the given share mode, until it is closed.
@@ -191,7 +164,7 @@ TEST(WindowsTool, FilesHeldOpenByOtherPrograms) {
 // loads; what the killed save left beside it goes with the next save.
 TEST(WindowsTool, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
     // A file big enough that writing it takes a while.
-    const Bytes old = FileBody(*testsupport::SettingsWithScripts(400, 400));
+    const Bytes old = SettingsFileBody(*testsupport::SettingsWithScripts(400, 400));
     TWorkspace ws(old);
     std::mt19937 random(20261213);
     for (int round = 0; round < 30; ++round) {
@@ -210,14 +183,14 @@ TEST(WindowsTool, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
             EXPECT_EQ(tree->ReadString("Killed", ""), value);
         }
     }
-    const TOutcome last = ws.Run({"set", "Killed", "last"});
+    const TOutcome last = RunTool(ws, {"set", "Killed", "last"});
     ASSERT_EQ(last.Status, 0) << last.Err;
     EXPECT_EQ(FolderEntries(ws.Settings.Path()), std::vector<std::string>{"krsettings.dat"});
 }
 
 // Changes of several tools at once are all kept: each holds the file from loading to saving.
 TEST(WindowsTool, ChangesOfSeveralToolsAtOnceAreAllKept) {
-    TWorkspace ws(FileBody(*testsupport::SettingsWithScripts(20, 40)));
+    TWorkspace ws(SettingsFileBody(*testsupport::SettingsWithScripts(20, 40)));
     for (int round = 0; round < 5; ++round) {
         SCOPED_TRACE(round);
         std::vector<std::unique_ptr<TTool>> tools;
@@ -241,7 +214,7 @@ TEST(WindowsTool, AReadOnlyFileStaysAsItWas) {
     const Bytes old = ReadBytes(DataPath("settings/kestrel-1234.dat"));
     TWorkspace ws(old);
     ASSERT_TRUE(::SetFileAttributesW(WideFromUtf8(ws.File).c_str(), FILE_ATTRIBUTE_READONLY));
-    const TOutcome outcome = ws.Run({"set", "APIURL", "https://other.test"});
+    const TOutcome outcome = RunTool(ws, {"set", "APIURL", "https://other.test"});
     EXPECT_EQ(outcome.Status, 1);
     EXPECT_EQ(outcome.Err, "Не удалось сохранить файл настроек: Cannot create file \"" + ws.File + "\". " +
                                SystemErrorText(TSystemError::AccessDenied) + "\n");
@@ -260,7 +233,7 @@ TEST(WindowsTool, FoldersWithCyrillicNamesAndBlanks) {
     const std::string file = folder + "\\krsettings.dat";
     WriteBytes(PathFromUtf8(file), old);
 
-    const TOutcome set = ws.Run({"set", "APIURL", "https://касса.test"}, file);
+    const TOutcome set = RunTool(ws, {"set", "APIURL", "https://касса.test"}, file);
     ASSERT_EQ(set.Status, 0) << set.Err;
 
     const std::string exe = folder + "\\krsettings-cli.exe";
@@ -273,7 +246,7 @@ TEST(WindowsTool, FoldersWithCyrillicNamesAndBlanks) {
 
     // A missing file is named as it is, Cyrillic included.
     const std::string missing = folder + "\\нет.dat";
-    const TOutcome none = ws.Run({"get", "APIURL"}, missing);
+    const TOutcome none = RunTool(ws, {"get", "APIURL"}, missing);
     EXPECT_EQ(none.Status, 2);
     EXPECT_EQ(none.Err, "Файл настроек не найден: \"" + missing + "\"\n");
 }
