@@ -3,38 +3,10 @@
 #include <array>
 #include <cstdint>
 
+#include "Cp1251.h"
 #include "SysUtils.h"
 
 namespace {
-
-// Unicode of the bytes 0x80..0xBF of Windows-1251; 0xC0..0xFF are U+0410..U+044F. The unassigned
-// 0x98 maps to U+0098 as in the Windows conversion, so every byte survives a round trip.
-constexpr char16_t kHighHalf[64] = {
-    0x0402, 0x0403, 0x201A, 0x0453, 0x201E, 0x2026, 0x2020, 0x2021, 0x20AC, 0x2030, 0x0409, 0x2039, 0x040A,
-    0x040C, 0x040B, 0x040F, 0x0452, 0x2018, 0x2019, 0x201C, 0x201D, 0x2022, 0x2013, 0x2014, 0x0098, 0x2122,
-    0x0459, 0x203A, 0x045A, 0x045C, 0x045B, 0x045F, 0x00A0, 0x040E, 0x045E, 0x0408, 0x00A4, 0x0490, 0x00A6,
-    0x00A7, 0x0401, 0x00A9, 0x0404, 0x00AB, 0x00AC, 0x00AD, 0x00AE, 0x0407, 0x00B0, 0x00B1, 0x0406, 0x0456,
-    0x0491, 0x00B5, 0x00B6, 0x00B7, 0x0451, 0x2116, 0x0454, 0x00BB, 0x0458, 0x0405, 0x0455, 0x0457};
-
-char32_t AnsiCharToUnicode(uint8_t b) {
-    if (b < 0x80)
-        return b;
-    if (b >= 0xC0)
-        return 0x0410 + (b - 0xC0);
-    return kHighHalf[b - 0x80];
-}
-
-// Returns the byte for cp, or -1 when the code page has none.
-int UnicodeToAnsiChar(char32_t cp) {
-    if (cp < 0x80)
-        return static_cast<int>(cp);
-    if (cp >= 0x0410 && cp <= 0x044F)
-        return static_cast<int>(0xC0 + (cp - 0x0410));
-    for (int i = 0; i < 64; ++i)
-        if (kHighHalf[i] == cp)
-            return 0x80 + i;
-    return -1;
-}
 
 // Sort keys: non-letters and non-digits by byte value, then digits, Latin, Cyrillic (Ё after Е)
 // and the remaining letters; both cases of a letter share one key.
@@ -65,56 +37,6 @@ std::array<uint16_t, 256> BuildSortKeys() {
 
 const std::array<uint16_t, 256> kSortKeys = BuildSortKeys();
 
-// Decodes one UTF-8 character at text[pos]; returns its length, or 0 for an invalid sequence
-// (overlong forms, surrogates and values above U+10FFFF included).
-size_t DecodeUtf8(std::string_view text, size_t pos, char32_t& cp) {
-    const auto byte = [&](size_t i) { return static_cast<uint8_t>(text[i]); };
-    const uint8_t lead = byte(pos);
-    size_t length;
-    char32_t min;
-    if (lead < 0x80) {
-        cp = lead;
-        return 1;
-    } else if (lead >= 0xC2 && lead <= 0xDF) {
-        length = 2, cp = lead & 0x1F, min = 0x80;
-    } else if (lead >= 0xE0 && lead <= 0xEF) {
-        length = 3, cp = lead & 0x0F, min = 0x800;
-    } else if (lead >= 0xF0 && lead <= 0xF4) {
-        length = 4, cp = lead & 0x07, min = 0x10000;
-    } else {
-        return 0;
-    }
-    if (text.size() - pos < length)
-        return 0;
-    for (size_t i = 1; i < length; ++i) {
-        const uint8_t b = byte(pos + i);
-        if ((b & 0xC0) != 0x80)
-            return 0;
-        cp = (cp << 6) | (b & 0x3F);
-    }
-    if (cp < min || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF))
-        return 0;
-    return length;
-}
-
-void AppendUtf8(std::string& out, char32_t cp) {
-    if (cp < 0x80) {
-        out += static_cast<char>(cp);
-    } else if (cp < 0x800) {
-        out += static_cast<char>(0xC0 | (cp >> 6));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else if (cp < 0x10000) {
-        out += static_cast<char>(0xE0 | (cp >> 12));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    } else {
-        out += static_cast<char>(0xF0 | (cp >> 18));
-        out += static_cast<char>(0x80 | ((cp >> 12) & 0x3F));
-        out += static_cast<char>(0x80 | ((cp >> 6) & 0x3F));
-        out += static_cast<char>(0x80 | (cp & 0x3F));
-    }
-}
-
 // Converts utf8, appending to out when given; stops at the first fault.
 TAnsiCheck Convert(std::string_view utf8, std::string* out) {
     TAnsiCheck check;
@@ -126,7 +48,7 @@ TAnsiCheck Convert(std::string_view utf8, std::string* out) {
             check.Offset = pos;
             return check;
         }
-        const int ansi = UnicodeToAnsiChar(cp);
+        const int ansi = CodePointToCp1251(cp);
         if (ansi < 0) {
             check.Result = TAnsiCheck::Unrepresentable;
             check.CodePoint = cp;
@@ -194,6 +116,6 @@ std::string AnsiToUtf8(std::string_view ansi) {
     std::string result;
     result.reserve(ansi.size() * 2);
     for (const char c : ansi)
-        AppendUtf8(result, AnsiCharToUnicode(static_cast<uint8_t>(c)));
+        AppendUtf8(result, Cp1251ToCodePoint(static_cast<uint8_t>(c)));
     return result;
 }
