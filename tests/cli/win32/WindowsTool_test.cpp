@@ -172,7 +172,12 @@ TEST(WindowsTool, ASaveKilledAtRandomMomentsLeavesTheOldOrTheNewFile) {
         const Bytes before = ReadBytes(ws.File);
         const std::string value = "round " + std::to_string(round);
         TTool tool(ws.Args({"set", "Killed", value}), ws.Password, ws.Scratch);
-        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 400)(random)));
+        // Killed once its change has begun (its lock file is there), somewhere in the save: a kill
+        // while Wine still starts the process tests Wine, and leaves it unsettled.
+        const std::wstring lock = WideFromUtf8(ws.File + ".lock");
+        for (int wait = 0; wait < 1000 && ::GetFileAttributesW(lock.c_str()) == INVALID_FILE_ATTRIBUTES; ++wait)
+            std::this_thread::sleep_for(std::chrono::milliseconds(5));
+        std::this_thread::sleep_for(std::chrono::milliseconds(std::uniform_int_distribution<int>(0, 800)(random)));
         tool.Kill();
         tool.Wait();
         const Bytes after = ReadBytes(ws.File);
