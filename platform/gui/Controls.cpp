@@ -684,10 +684,7 @@ void TWinControl::SetTabOrder(int value) {
     TWinControl* parent = Parent();
     if (!parent)
         return;
-    auto& list = parent->FTabList;
-    list.erase(std::remove(list.begin(), list.end(), this), list.end());
-    value = std::clamp(value, 0, static_cast<int>(list.size()));
-    list.insert(list.begin() + value, this);
+    MoveInTabOrder(parent->FTabList, this, value);
     parent->TabOrderChanged();
 }
 
@@ -703,20 +700,36 @@ void TWinControl::TabOrderChanged() {
         form->UpdateTabChain();
 }
 
-void TWinControl::CollectTabChain(std::vector<QWidget*>& chain) const {
+std::vector<QWidget*> InnerTabWidgets(const QWidget* widget) {
+    std::vector<QWidget*> inner;
+    for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if ((child->focusPolicy() & Qt::TabFocus) && !ControlOfWidget(child))
+            inner.push_back(child);
+    return inner;
+}
+
+std::vector<TTabItem> TWinControl::TabItems(TTabView view, std::vector<TWinControl*>& controls) const {
+    std::vector<TTabItem> items;
     for (TWinControl* child : FTabList) {
-        QWidget* widget = child->Widget();
+        const QWidget* widget = child->Widget();
         if (!widget)
             continue;
-        if (widget->focusPolicy() & Qt::TabFocus)
-            chain.push_back(widget);
-        else
-            // Containers hand the focus to their inner widgets (radio buttons of a radio group).
-            for (QWidget* inner : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-                if ((inner->focusPolicy() & Qt::TabFocus) && !ControlOfWidget(inner))
-                    chain.push_back(inner);
-        child->CollectTabChain(chain);
+        TTabItem item;
+        item.Id = static_cast<int>(controls.size());
+        controls.push_back(child);
+        item.Visible = child->Visible();
+        item.Enabled = child->Enabled();
+        if (view == TTabView::Chain) {
+            item.TabStop = (widget->focusPolicy() & Qt::TabFocus) || !InnerTabWidgets(widget).empty();
+        } else {
+            // A radio group is one tab stop: its focus goes to the checked button.
+            const QWidget* proxy = widget->focusProxy();
+            item.TabStop = child->TabStop() || (proxy && (proxy->focusPolicy() & Qt::TabFocus));
+        }
+        item.Children = child->TabItems(view, controls);
+        items.push_back(std::move(item));
     }
+    return items;
 }
 
 void TWinControl::SetFocus() {

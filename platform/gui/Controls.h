@@ -18,6 +18,7 @@
 
 #include "platform/base/SysUtils.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/TabOrder.h"
 
 class QWidget;
 class TComponent;
@@ -300,8 +301,11 @@ protected:
     void Resized() override;
     void ApplyFont() override;
     void DestroyControls();
-    // Flattened tab chain of this control's children (depth first, by TabOrder).
-    void CollectTabChain(std::vector<QWidget*>& chain) const;
+    // This control's windowed children as items of the tab rules, each numbered by its index in
+    // controls. For the chain a child is a stop when its widget takes the focus by Tab (or, like a
+    // radio group, hands it to inner buttons); for the first focus when it is a TabStop.
+    enum class TTabView { Chain, FirstFocus };
+    std::vector<TTabItem> TabItems(TTabView view, std::vector<TWinControl*>& controls) const;
     bool Aligning() const { return FAligning; }
     // Which key events reach OnKeyPress; edits and memos also get the typing replaced.
     virtual bool AcceptsTypedText() const { return false; }

@@ -519,9 +519,7 @@ void TForm::HandleShowEvent() {
     }
     if (!Adopted()) {
         UpdateTabChain();
-        // As the original library does: without a usable ActiveControl the first tab stop.
-        TWinControl* focus = FActiveControl && FActiveControl->CanFocus() ? FActiveControl : FirstTabStop();
-        if (focus)
+        if (TWinControl* focus = InitialFocusControl())
             focus->Widget()->setFocus(Qt::OtherFocusReason);
     }
 }
@@ -531,32 +529,13 @@ void TForm::HandleHideEvent() {
     FBoundsPending = false;
 }
 
-namespace {
-
-TWinControl* FirstTabStopIn(const std::vector<TWinControl*>& tabList) {
-    for (TWinControl* child : tabList) {
-        if (!child->Visible() || !child->Enabled())
-            continue;
-        // A radio group is one tab stop: its focus goes to the checked button.
-        const QWidget* proxy = child->Widget() ? child->Widget()->focusProxy() : nullptr;
-        if (child->TabStop() || (proxy && (proxy->focusPolicy() & Qt::TabFocus)))
-            return child;
-        std::vector<TWinControl*> inner;
-        for (int i = 0; i < child->ControlCount(); ++i)
-            if (auto* win = dynamic_cast<TWinControl*>(child->Controls(i)))
-                inner.push_back(win);
-        std::stable_sort(inner.begin(), inner.end(),
-                         [](const TWinControl* a, const TWinControl* b) { return a->TabOrder() < b->TabOrder(); });
-        if (TWinControl* found = FirstTabStopIn(inner))
-            return found;
-    }
-    return nullptr;
-}
-
-} // namespace
-
-TWinControl* TForm::FirstTabStop() const {
-    return FirstTabStopIn(FTabList);
+TWinControl* TForm::InitialFocusControl() const {
+    std::vector<TWinControl*> controls;
+    const std::vector<TTabItem> items = TabItems(TTabView::FirstFocus, controls);
+    const auto active = std::find(controls.begin(), controls.end(), FActiveControl);
+    const int activeId = active == controls.end() ? -1 : static_cast<int>(active - controls.begin());
+    const int focus = InitialFocus(activeId, FActiveControl && FActiveControl->CanFocus(), items);
+    return focus < 0 ? nullptr : controls[static_cast<size_t>(focus)];
 }
 
 void TForm::ApplyPosition() {
@@ -592,8 +571,16 @@ void TForm::ApplyPosition() {
 }
 
 void TForm::UpdateTabChain() {
+    std::vector<TWinControl*> controls;
     std::vector<QWidget*> chain;
-    CollectTabChain(chain);
+    for (int id : TabChain(TabItems(TTabView::Chain, controls))) {
+        QWidget* widget = controls[static_cast<size_t>(id)]->Widget();
+        if (widget->focusPolicy() & Qt::TabFocus)
+            chain.push_back(widget);
+        else
+            for (QWidget* inner : InnerTabWidgets(widget))
+                chain.push_back(inner);
+    }
     for (size_t i = 1; i < chain.size(); ++i)
         QWidget::setTabOrder(chain[i - 1], chain[i]);
 }

@@ -164,8 +164,8 @@ private:
     bool HandleEnter();
     void HandleFrameEvent();
     void UpdateTabChain();
-    // The first control in tab order that can take the focus.
-    TWinControl* FirstTabStop() const;
+    // The control that gets the focus when the form is shown.
+    TWinControl* InitialFocusControl() const;
     int FrameWidth() const;
     int FrameHeight() const;
     int ScrollBarWidth() const;

@@ -23,6 +23,8 @@ QPixmap PictureOfResource(const std::string& name);
 
 // Which control a widget belongs to (nullptr for widgets of no control).
 TControl* ControlOfWidget(const QObject* widget);
+// Inner widgets that Qt made for a control and that take the focus by Tab (a radio group's buttons).
+std::vector<QWidget*> InnerTabWidgets(const QWidget* widget);
 void RegisterControlWidget(const QObject* widget, TControl* control);
 void UnregisterControlWidget(const QObject* widget);
 // The control of the widget or of its nearest ancestor that has one.
