@@ -82,13 +82,15 @@ void BM_LoadOverstatedFile(benchmark::State& state) {
     state.SetBytesProcessed(state.iterations() * int64_t{kGarbageStated});
 }
 
-// What the decoding of those 48 MB costs in itself: the codec alone, in memory.
+// What the decoding of those 48 MB costs in itself: the codec alone, in memory, into a target
+// reserved in one piece as the loader reserves it, so that growing it is not counted.
 void BM_ExpandOverstatedCode(benchmark::State& state) {
     TMemoryStream source;
     source.Assign(GarbageCode());
     for (auto _ : state) {
         source.SetPosition(0);
         TMemoryStream target;
+        target.Reserve(int64_t{kGarbageStated} + TLZHEngine::F - 1);
         TStreamReader reader(&source, 4096);
         TStreamWriter writer(&target, 4096);
         LZHDecompress(&reader, &writer, kGarbageStated);
