@@ -12,7 +12,7 @@
 #include <QWidget>
 
 #include "platform/base/Cp1251.h"
-#include "platform/gui/GuiPrivate.h"
+#include "platform/gui/qt/GuiPrivate.h"
 
 // ---------------------------------------------------------------------------------------------
 // Widget registry
@@ -530,7 +530,7 @@ TFont* TControl::Font() {
         FFont = std::make_unique<TFont>();
         if (FAdopted && FWidget && !FParent) {
             FSyncingFont = true;
-            FFont->AssignQFont(FWidget->font());
+            AssignQFont(*FFont, FWidget->font());
             FSyncingFont = false;
         }
         FFont->OnChange = [this] {
@@ -555,16 +555,10 @@ void TControl::SetParentFont(bool value) {
     ApplyFont();
 }
 
-QFont TControl::EffectiveQFont() {
-    if (FWidget && (FParentFont || FAdopted))
-        return FWidget->font();
-    return Font()->ToQFont();
-}
-
 void TControl::ApplyFont() {
     if (FWidget) {
         if (!FParentFont && FFont) {
-            FWidget->setFont(FFont->ToQFont());
+            FWidget->setFont(ToQFont(*FFont));
             if (FFont->Color() != clWindowText) {
                 QPalette palette = FWidget->palette();
                 palette.setColor(QPalette::WindowText, ColorToQColor(FFont->Color()));

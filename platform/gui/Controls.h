@@ -225,7 +225,6 @@ protected:
     // Lets the parent place its children again after this control changed size on its own.
     void NotifyParent();
     void ApplyConstraints();
-    QFont EffectiveQFont();
 
 private:
     friend class TWinControl;

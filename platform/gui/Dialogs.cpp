@@ -9,7 +9,7 @@
 #include <QMessageBox>
 #include <QPushButton>
 
-#include "platform/gui/GuiPrivate.h"
+#include "platform/gui/qt/GuiPrivate.h"
 
 namespace {
 

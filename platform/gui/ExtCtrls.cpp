@@ -10,7 +10,7 @@
 #include <QPainter>
 #include <QRadioButton>
 
-#include "platform/gui/GuiPrivate.h"
+#include "platform/gui/qt/GuiPrivate.h"
 
 namespace {
 

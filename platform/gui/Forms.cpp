@@ -21,7 +21,7 @@
 
 #include "platform/base/Classes.h"
 #include "platform/base/ProgramPath.h"
-#include "platform/gui/GuiPrivate.h"
+#include "platform/gui/qt/GuiPrivate.h"
 
 // ---------------------------------------------------------------------------------------------
 // TFormWidget

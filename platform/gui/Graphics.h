@@ -1,13 +1,10 @@
 // Fonts, colours, rectangles and text measurement in the terms of the Windows GUI library the
-// forms were designed for, mapped onto Qt.
+// forms were designed for; the backend measures text and resolves system colours.
 #pragma once
 
 #include <cstdint>
 #include <functional>
 #include <string>
-
-#include <QColor>
-#include <QFont>
 
 #include "platform/gui/Layout.h"
 
@@ -24,9 +21,6 @@ constexpr TColor clWhite = 0xFFFFFF;
 constexpr TColor clWindow = static_cast<TColor>(0xFF000005);
 constexpr TColor clWindowText = static_cast<TColor>(0xFF000008);
 constexpr TColor clBtnFace = static_cast<TColor>(0xFF00000F);
-
-// Resolves system colours through the application palette.
-QColor ColorToQColor(TColor color);
 
 enum TFontStyle : unsigned { fsBold = 1, fsItalic = 2, fsUnderline = 4, fsStrikeOut = 8 };
 using TFontStyles = unsigned; // a set of TFontStyle bits
@@ -55,9 +49,6 @@ public:
 
     // Copies every attribute and reports one change.
     void Assign(const TFont& source);
-    QFont ToQFont() const;
-    // Takes the description of a Qt font (used for dialogs that Qt builds itself).
-    void AssignQFont(const QFont& font);
 
     // Called after every change; the owning control uses it to apply the font.
     std::function<void()> OnChange;

@@ -15,7 +15,7 @@
 
 #include "platform/base/Cp1251.h"
 #include "platform/gui/Dialogs.h"
-#include "platform/gui/GuiPrivate.h"
+#include "platform/gui/qt/GuiPrivate.h"
 
 namespace {
 

@@ -20,6 +20,7 @@
 #include "forms/KRSettings.h"
 #include "forms/PasswordSetForm.h"
 #include "forms/Pswd.h"
+#include "platform/gui/qt/QtGraphics.h"
 
 using namespace formtest;
 using testsupport::TempDir;
@@ -119,7 +120,7 @@ TEST_F(CaptionFitTest, DesignedFacesHaveTheirStandIns) {
         TFont font;
         font.SetName(c.designed);
         font.SetHeight(-13);
-        EXPECT_EQ(QFontInfo(font.ToQFont()).family().toStdString(), c.standIn)
+        EXPECT_EQ(QFontInfo(ToQFont(font)).family().toStdString(), c.standIn)
             << c.designed << " has no stand-in of its widths: is " << c.package << " installed (./dev.sh does it)?";
     }
 }

@@ -15,6 +15,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/qt/QtGraphics.h"
 
 namespace {
 
@@ -352,7 +353,7 @@ TEST(FontTest, SizeAndHeightConvertAtNinetySixPixelsPerInch) {
     TFont font;
     font.SetHeight(-13);
     font.SetStyle(fsBold | fsItalic);
-    const QFont q = font.ToQFont();
+    const QFont q = ToQFont(font);
     EXPECT_EQ(q.pixelSize(), 13);
     EXPECT_TRUE(q.bold());
     EXPECT_TRUE(q.italic());

@@ -16,6 +16,7 @@
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+#include "platform/gui/qt/QtGraphics.h"
 
 // Pictures by resource name (see TImage::SetPicture); a null picture for an unknown name.
 QIcon IconOfResource(const std::string& name);
