@@ -235,7 +235,7 @@ private:
         if (key == code)
             return false;
         if (static_cast<unsigned char>(key) >= 32) {
-            FControl->InsertTypedText(TextOfChar(key));
+            FControl->InsertTypedText(FromQString(TextOfChar(key)));
         } else if (const Qt::Key replacement = KeyOfControlCode(key); replacement != Qt::Key_unknown) {
             FSynthesizing = true;
             QKeyEvent press(QEvent::KeyPress, replacement, Qt::NoModifier, QString(QChar(key)));
@@ -266,7 +266,7 @@ private:
         if (!changed)
             return false;
         if (!result.isEmpty())
-            FControl->InsertTypedText(result);
+            FControl->InsertTypedText(FromQString(result));
         return true;
     }
 
@@ -500,29 +500,31 @@ void TControl::SetEnabled(bool value) {
         FWidget->setEnabled(value);
 }
 
-void TControl::SetTextQ(const QString& value) {
-    if (GetText() == value)
+void TControl::SetText(const std::string& value) {
+    // Compared as the widgets hold it, so text that UTF-8 cannot carry changes nothing twice.
+    const std::string text = FromQString(ToQString(value));
+    if (GetText() == text)
         return;
-    SetTextValue(value);
+    SetTextValue(text);
     AdjustSize();
     TextChanged();
 }
 
-QString TControl::GetText() const {
+std::string TControl::GetText() const {
     if (!FWidget)
-        return QString();
+        return std::string();
     if (auto* button = qobject_cast<QAbstractButton*>(FWidget.data()))
-        return button->text();
-    return FWidget->windowTitle();
+        return FromQString(button->text());
+    return FromQString(FWidget->windowTitle());
 }
 
-void TControl::SetTextValue(const QString& value) {
+void TControl::SetTextValue(const std::string& value) {
     if (!FWidget)
         return;
     if (auto* button = qobject_cast<QAbstractButton*>(FWidget.data()))
-        button->setText(value);
+        button->setText(ToQString(value));
     else
-        FWidget->setWindowTitle(value);
+        FWidget->setWindowTitle(ToQString(value));
 }
 
 TFont* TControl::Font() {

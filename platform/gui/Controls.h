@@ -1,7 +1,7 @@
 // Components and controls: ownership, names, geometry with alignment and anchors, visibility,
 // focus, fonts and the click and key-press events, over Qt widgets.
 //
-// Texts are UTF-8 std::string (or QString through the ...Q accessors).
+// Texts are UTF-8 std::string.
 // Event handlers are std::function members; a handler may be empty. An exception escaping a handler
 // that Qt called (a user's click, a typed key, a window event) goes to Application->HandleException;
 // when the same event is raised by program code (SetChecked, SetText, Click ...) the exception
@@ -174,12 +174,10 @@ public:
     void SetHint(const std::string& hint) { FHint = hint; }
 
     // Caption and Text are the same text, as in the original library.
-    std::string Caption() const { return TextQ().toStdString(); }
-    void SetCaption(const std::string& value) { SetTextQ(QString::fromStdString(value)); }
-    std::string Text() const { return TextQ().toStdString(); }
-    void SetText(const std::string& value) { SetTextQ(QString::fromStdString(value)); }
-    QString TextQ() const { return GetText(); }
-    void SetTextQ(const QString& value);
+    std::string Caption() const { return GetText(); }
+    void SetCaption(const std::string& value) { SetText(value); }
+    std::string Text() const { return GetText(); }
+    void SetText(const std::string& value);
 
     // With ParentFont (the default) the control shows its parent's font; changing anything through
     // Font() gives the control a font of its own.
@@ -206,8 +204,8 @@ protected:
     struct TAdopt {};
     TControl(TComponent* AOwner, QWidget* widget, TAdopt);
 
-    virtual QString GetText() const;
-    virtual void SetTextValue(const QString& value);
+    virtual std::string GetText() const;
+    virtual void SetTextValue(const std::string& value);
     // The text changed through SetText (not by the user).
     virtual void TextChanged() {}
     virtual void ApplyFont();
@@ -308,7 +306,7 @@ protected:
     bool Aligning() const { return FAligning; }
     // Which key events reach OnKeyPress; edits and memos also get the typing replaced.
     virtual bool AcceptsTypedText() const { return false; }
-    virtual void InsertTypedText(const QString& /*text*/) {}
+    virtual void InsertTypedText(const std::string& /*text*/) {}
 
 private:
     friend class TControl;

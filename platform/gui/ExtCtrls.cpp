@@ -57,9 +57,9 @@ void TPanel::SetBevelOuter(TPanelBevel value) {
     Realign();
 }
 
-void TPanel::SetTextValue(const QString& value) {
+void TPanel::SetTextValue(const std::string& value) {
     FCaption = value;
-    static_cast<TPanelWidget*>(Widget())->Caption = value;
+    static_cast<TPanelWidget*>(Widget())->Caption = ToQString(value);
     Widget()->update();
 }
 

@@ -20,13 +20,13 @@ public:
     void SetBevelOuter(TPanelBevel value);
 
 protected:
-    QString GetText() const override { return FCaption; }
-    void SetTextValue(const QString& value) override;
+    std::string GetText() const override { return FCaption; }
+    void SetTextValue(const std::string& value) override;
     TRect AlignClientRect() const override;
 
 private:
     TPanelBevel FBevelOuter = bvRaised;
-    QString FCaption;
+    std::string FCaption;
 };
 
 // A group box of radio buttons, one per item, arranged in Columns.

@@ -52,17 +52,17 @@ QLabel* TLabel::LabelWidget() const {
     return static_cast<QLabel*>(Widget());
 }
 
-QString TLabel::GetText() const {
-    return Adopted() ? LabelWidget()->text() : FCaption;
+std::string TLabel::GetText() const {
+    return Adopted() ? FromQString(LabelWidget()->text()) : FCaption;
 }
 
-void TLabel::SetTextValue(const QString& value) {
+void TLabel::SetTextValue(const std::string& value) {
     if (Adopted()) {
-        LabelWidget()->setText(value);
+        LabelWidget()->setText(ToQString(value));
         return;
     }
     FCaption = value;
-    LabelWidget()->setText(WithoutAccelerators(value));
+    LabelWidget()->setText(WithoutAccelerators(ToQString(value)));
 }
 
 void TLabel::SetWordWrap(bool value) {
@@ -118,7 +118,7 @@ void TCustomEdit::Change() {
         OnChange(this);
 }
 
-void TCustomEdit::InsertTypedText(const QString& text) {
+void TCustomEdit::InsertTypedText(const std::string& text) {
     if (!FReadOnly)
         InsertText(text);
 }
@@ -199,18 +199,18 @@ void TEdit::SelectAll() {
     EditWidget()->selectAll();
 }
 
-QString TEdit::GetText() const {
-    return EditWidget()->text();
+std::string TEdit::GetText() const {
+    return FromQString(EditWidget()->text());
 }
 
-void TEdit::SetTextValue(const QString& value) {
+void TEdit::SetTextValue(const std::string& value) {
     FSettingText = true;
-    EditWidget()->setText(value);
+    EditWidget()->setText(ToQString(value));
     FSettingText = false;
 }
 
-void TEdit::InsertText(const QString& text) {
-    EditWidget()->insert(text);
+void TEdit::InsertText(const std::string& text) {
+    EditWidget()->insert(ToQString(text));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -238,22 +238,22 @@ void TMemo::SetWordWrap(bool value) {
     MemoWidget()->setLineWrapMode(value ? QPlainTextEdit::WidgetWidth : QPlainTextEdit::NoWrap);
 }
 
-QString TMemo::GetText() const {
+std::string TMemo::GetText() const {
     QString text = MemoWidget()->toPlainText();
     text.replace(u'\n', QStringLiteral("\r\n"));
-    return text;
+    return FromQString(text);
 }
 
-void TMemo::SetTextValue(const QString& value) {
-    QString text = value;
+void TMemo::SetTextValue(const std::string& value) {
+    QString text = ToQString(value);
     text.replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
     FSettingText = true;
     MemoWidget()->setPlainText(text);
     FSettingText = false;
 }
 
-void TMemo::InsertText(const QString& text) {
-    MemoWidget()->insertPlainText(text);
+void TMemo::InsertText(const std::string& text) {
+    MemoWidget()->insertPlainText(ToQString(text));
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -336,12 +336,12 @@ QGroupBox* TGroupBox::GroupBoxWidget() const {
     return static_cast<QGroupBox*>(Widget());
 }
 
-QString TGroupBox::GetText() const {
-    return GroupBoxWidget()->title();
+std::string TGroupBox::GetText() const {
+    return FromQString(GroupBoxWidget()->title());
 }
 
-void TGroupBox::SetTextValue(const QString& value) {
-    GroupBoxWidget()->setTitle(value);
+void TGroupBox::SetTextValue(const std::string& value) {
+    GroupBoxWidget()->setTitle(ToQString(value));
 }
 
 // Aligned children stay below the caption and inside the frame.

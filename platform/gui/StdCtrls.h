@@ -23,12 +23,12 @@ protected:
     friend class TDialogBuilder;
     TLabel(TComponent* AOwner, QLabel* existing, TAdopt);
 
-    QString GetText() const override;
-    void SetTextValue(const QString& value) override;
+    std::string GetText() const override;
+    void SetTextValue(const std::string& value) override;
     void AdjustSize() override;
 
 private:
-    QString FCaption;
+    std::string FCaption;
     bool FWordWrap = false;
 };
 
@@ -48,10 +48,10 @@ protected:
     void TextChanged() override;
     virtual void Change();
     bool AcceptsTypedText() const override { return true; }
-    void InsertTypedText(const QString& text) override;
+    void InsertTypedText(const std::string& text) override;
     // The widget's own part of these.
     virtual void ApplyReadOnly(bool value) = 0;
-    virtual void InsertText(const QString& text) = 0;
+    virtual void InsertText(const std::string& text) = 0;
     // Runs Change for a change the user made; the program's own changes run it through TextChanged.
     void UserChangedText();
 
@@ -78,10 +78,10 @@ protected:
     friend class TDialogBuilder;
     TEdit(TComponent* AOwner, QLineEdit* existing, TAdopt);
 
-    QString GetText() const override;
-    void SetTextValue(const QString& value) override;
+    std::string GetText() const override;
+    void SetTextValue(const std::string& value) override;
     void ApplyReadOnly(bool value) override;
-    void InsertText(const QString& text) override;
+    void InsertText(const std::string& text) override;
 
 private:
     void Connect();
@@ -100,10 +100,10 @@ public:
     void SetWordWrap(bool value);
 
 protected:
-    QString GetText() const override;
-    void SetTextValue(const QString& value) override;
+    std::string GetText() const override;
+    void SetTextValue(const std::string& value) override;
     void ApplyReadOnly(bool value) override;
-    void InsertText(const QString& text) override;
+    void InsertText(const std::string& text) override;
 };
 
 class TButton : public TWinControl {
@@ -156,7 +156,7 @@ public:
 
 protected:
     TGroupBox(TComponent* AOwner, QGroupBox* widget);
-    QString GetText() const override;
-    void SetTextValue(const QString& value) override;
+    std::string GetText() const override;
+    void SetTextValue(const std::string& value) override;
     TRect AlignClientRect() const override;
 };

@@ -141,9 +141,9 @@ TEST(FarCardsFormStructure, ChangePasswordCaptionMixesScripts) {
     TComponentPtr<TFormFarCardsSettings> form(new TFormFarCardsSettings(nullptr));
     const std::vector<char32_t> expected = {U'C', U'\u043C', U'e', U'\u043D', U'\u0438', U'\u0442', U'\u044C',
                                             U' ', U'\u043F', U'a', U'p',      U'o',      U'\u043B', U'\u044C'};
-    const QList<uint> shown = form->ButtonNewValue->TextQ().toUcs4();
+    const QList<uint> shown = QString::fromStdString(form->ButtonNewValue->Text()).toUcs4();
     EXPECT_EQ(std::vector<char32_t>(shown.begin(), shown.end()), expected);
-    EXPECT_EQ(form->ButtonNewValue->ButtonWidget()->text(), form->ButtonNewValue->TextQ());
+    EXPECT_EQ(form->ButtonNewValue->ButtonWidget()->text(), QString::fromStdString(form->ButtonNewValue->Text()));
     EXPECT_EQ(form->ButtonNewValue->Caption(), ChangePasswordCaption);
     // In bytes, as the program holds it.
     EXPECT_EQ(std::string(ChangePasswordCaption), "C\xD0\xBC"

@@ -16,7 +16,7 @@
 #include <QTimer>
 
 #include "platform/gui/Forms.h"
-#include "platform/gui/GuiPrivate.h"
+#include "platform/gui/qt/GuiPrivate.h"
 
 namespace guitest {
 

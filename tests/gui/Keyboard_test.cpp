@@ -13,7 +13,7 @@
 #include "forms/KRSettings.h"
 #include "forms/PasswordSetForm.h"
 #include "forms/Pswd.h"
-#include "platform/gui/GuiPrivate.h"
+#include "platform/gui/qt/GuiPrivate.h"
 
 using namespace formtest;
 using guitest::ExpectDialog;

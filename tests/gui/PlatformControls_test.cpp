@@ -131,7 +131,7 @@ TEST_F(ControlsTest, KeyPressHandlerCanPassReplaceOrDropTheKey) {
         TEdit* edit = Form->Edit;
         edit->OnKeyPress = nullptr;
         edit->SetText(c.initial);
-        edit->EditWidget()->setCursorPosition(static_cast<int>(edit->TextQ().size()));
+        edit->EditWidget()->setCursorPosition(static_cast<int>(QString::fromStdString(edit->Text()).size()));
         std::vector<int> seen;
         edit->OnKeyPress = [&](TObject* sender, char& k) {
             EXPECT_EQ(sender, edit);

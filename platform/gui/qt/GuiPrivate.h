@@ -18,6 +18,14 @@
 #include "platform/gui/StdCtrls.h"
 #include "platform/gui/qt/QtGraphics.h"
 
+// The layer's texts are UTF-8; Qt's are UTF-16.
+inline QString ToQString(const std::string& text) {
+    return QString::fromStdString(text);
+}
+inline std::string FromQString(const QString& text) {
+    return text.toStdString();
+}
+
 // Pictures by resource name (see TImage::SetPicture); a null picture for an unknown name.
 QIcon IconOfResource(const std::string& name);
 QPixmap PictureOfResource(const std::string& name);
