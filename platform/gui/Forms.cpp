@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdlib>
+#include <memory>
 
 #include <QApplication>
 #include <QCloseEvent>
@@ -805,9 +807,24 @@ TApplication::~TApplication() {
     }
 }
 
+namespace {
+
+// The toolkit's application object when the layer made it: it sees only the program's name, so no
+// argument can change how the program runs.
+std::unique_ptr<QApplication> OwnApplication;
+int OwnArgc = 1;
+char OwnProgramName[] = "krsettings";
+char* OwnArgv[] = {OwnProgramName, nullptr};
+
+} // namespace
+
 void TApplication::Initialize() {
-    if (qApp)
-        QApplication::setQuitOnLastWindowClosed(false);
+    if (!qApp) {
+        OwnApplication = std::make_unique<QApplication>(OwnArgc, OwnArgv);
+        // Gone before the units' own shutdown runs, as the toolkit's object at the end of main was.
+        std::atexit([] { OwnApplication.reset(); });
+    }
+    QApplication::setQuitOnLastWindowClosed(false);
     ScreenObject().Hook();
 }
 

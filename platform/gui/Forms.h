@@ -264,7 +264,8 @@ public:
     TApplication();
     ~TApplication() override;
 
-    // Needs the QApplication; the application closes only through Terminate.
+    // Creates the toolkit's application object unless the program made one; the application
+    // closes only through Terminate.
     void Initialize();
 
     // Creates a form owned by the application; the first one becomes the main form once its
