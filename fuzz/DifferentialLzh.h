@@ -3,8 +3,6 @@
 // one of the adaptive model that the optimised encoder and decoder share and a round trip misses.
 #pragma once
 
-#include <algorithm>
-
 #include "FuzzTargets.h"
 #include "ReferenceLzh.h"
 
@@ -36,16 +34,12 @@ inline std::vector<uint8_t> OptimisedExpand(const uint8_t* code, size_t codeSize
     return plain.Bytes();
 }
 
-// The most a run expands: enough for garbage code to reach the model's rebuild (at its 32455th
-// symbol, some 6.5 bytes a symbol), little enough that the plain decoder stays well inside the
-// fuzzer's time limit.
-inline constexpr int64_t kDifferentialExpansionLimit = 1 << 19;
-
 // Input: a byte of options (bits 0 and 1 the reader buffer of kDifferentialBuffers, bit 2 an
 // unbuffered writer for the expansion), a stated size as for ExpandLzh, then the bytes that are
 // compressed and, taken as a code, expanded. The expansion size is the stated one modulo one more
-// than the loader's bound (or the limit above), so that every input runs the decoder. Returns
-// the expansion both codecs agreed on, or nothing for an input shorter than its header.
+// than ExpansionBound, so that every input runs the decoder. Returns the expansion both codecs
+// agreed on, or nothing for an input shorter than its header. (The model's rebuild, at the 32455th
+// symbol, comes with the compression of long inputs; the expansion stays below it.)
 inline std::optional<std::vector<uint8_t>> DifferentialLzhOutput(const uint8_t* data, size_t size) {
     if (size < 5)
         return std::nullopt;
@@ -56,8 +50,7 @@ inline std::optional<std::vector<uint8_t>> DifferentialLzhOutput(const uint8_t* 
     std::memcpy(&stated, data + 1, 4);
     const uint8_t* const payload = data + 5;
     const size_t payloadSize = size - 5;
-    const int64_t bound = std::min(ExpansionBound(static_cast<int64_t>(payloadSize)), kDifferentialExpansionLimit);
-    const int64_t expanded = stated % (bound + 1);
+    const int64_t expanded = stated % (ExpansionBound(static_cast<int64_t>(payloadSize)) + 1);
 
     const std::vector<uint8_t> code = referencelzh::Compress(payload, payloadSize);
     Require(OptimisedCompress(payload, payloadSize, readerBuffer) == code, "both codecs write the same code");

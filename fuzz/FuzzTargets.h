@@ -2,6 +2,7 @@
 // ever failed. Each returns normally for any input; a crash, hang, leak or sanitizer report is a bug.
 #pragma once
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -81,15 +82,20 @@ inline std::vector<uint8_t> WithStatedSize(int32_t stated, const std::vector<uin
     return input;
 }
 
-// The most the settings loader lets a code of that many bytes expand to: 48 bytes a code byte (a
-// 60-byte match in 10 bits) and one match.
+// The most an expansion target expands a code of that many bytes to: what the settings loader
+// allows (48 bytes a code byte, a 60-byte match in 10 bits, and one match), but never more than
+// 64 KiB: instrumented for fuzzing, with the model's checks, the decoder runs some seventy times
+// slower, and a 64 KiB code stated to its full 3 MB would take over ten seconds a run, far past the
+// fuzzer's time limit.
+inline constexpr int64_t kExpansionLimit = 1 << 16;
+
 inline int64_t ExpansionBound(int64_t codeSize) {
-    return 48 * codeSize + 60;
+    return std::min(48 * codeSize + 60, kExpansionLimit);
 }
 
 // LZH expansion with a stated size (see WithStatedSize). Returns what the decoder wrote, or nothing
-// when the input is too short or states more than the loader would expand, so that the decoder
-// does not run; a stated size of 0 or less runs it to write nothing.
+// when the input is too short or states more than the bound, so that the decoder does not run; a
+// stated size of 0 or less runs it to write nothing.
 inline std::optional<std::vector<uint8_t>> ExpandLzhOutput(const uint8_t* data, size_t size) {
     if (size < 4)
         return std::nullopt;

@@ -97,9 +97,17 @@ TEST(FuzzRegression, ExpansionTargetsDecodeTheReferenceCodes) {
     }
 }
 
-TEST(FuzzRegression, ExpansionTargetsSkipOnlyWhatTheLoaderWouldRefuse) {
-    const std::vector<uint8_t> code = ReadBytes(DataPath("lzh/abc.lzh"));
-    const int64_t bound = fuzztargets::ExpansionBound(static_cast<int64_t>(code.size()));
+TEST(FuzzRegression, ExpansionTargetsSkipOnlySizesBeyondTheirBound) {
+    // The bound is the loader's for a short code, the fuzzing limit for a long one.
+    const std::vector<uint8_t> shortCode = ReadBytes(DataPath("lzh/abc.lzh"));
+    const std::vector<uint8_t> longCode = ReadBytes(DataPath("lzh/random-40k.lzh"));
+    const int64_t bound = 48 * static_cast<int64_t>(shortCode.size()) + 60;
+    const int64_t limit = fuzztargets::kExpansionLimit;
+    ASSERT_EQ(fuzztargets::ExpansionBound(static_cast<int64_t>(shortCode.size())), bound);
+    ASSERT_EQ(fuzztargets::ExpansionBound(static_cast<int64_t>(longCode.size())), limit);
+    const auto stating = [](int64_t size, const std::vector<uint8_t>& code) {
+        return fuzztargets::WithStatedSize(static_cast<int32_t>(size), code);
+    };
     const struct {
         const char* title;
         std::vector<uint8_t> input;
@@ -107,9 +115,11 @@ TEST(FuzzRegression, ExpansionTargetsSkipOnlyWhatTheLoaderWouldRefuse) {
         size_t size; // of the expansion
     } cases[] = {
         {"no stated size", {0x03, 0x00, 0x00}, false, 0},
-        {"the bound", fuzztargets::WithStatedSize(static_cast<int32_t>(bound), code), true, static_cast<size_t>(bound)},
-        {"beyond the bound", fuzztargets::WithStatedSize(static_cast<int32_t>(bound + 1), code), false, 0},
-        {"a negative size", fuzztargets::WithStatedSize(-3, code), true, 0},
+        {"the loader's bound", stating(bound, shortCode), true, static_cast<size_t>(bound)},
+        {"beyond the loader's bound", stating(bound + 1, shortCode), false, 0},
+        {"the limit", stating(limit, longCode), true, static_cast<size_t>(limit)},
+        {"beyond the limit", stating(limit + 1, longCode), false, 0},
+        {"a negative size", stating(-3, shortCode), true, 0},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.title);
@@ -123,7 +133,7 @@ TEST(FuzzRegression, ExpansionTargetsSkipOnlyWhatTheLoaderWouldRefuse) {
     }
     // The differential target brings a size beyond the bound into it (modulo one more than the
     // bound) instead of skipping.
-    auto beyond = fuzztargets::WithStatedSize(static_cast<int32_t>(bound + 4), code);
+    auto beyond = stating(bound + 4, shortCode);
     beyond.insert(beyond.begin(), uint8_t{0});
     const auto agreed = fuzztargets::DifferentialLzhOutput(beyond.data(), beyond.size());
     ASSERT_TRUE(agreed.has_value());
