@@ -1,5 +1,6 @@
 #include "forms/PasswordSetForm.h"
 
+#include "forms/FormLayout.h"
 #include "forms/Relayer2SettingsNoServiceBase.h"
 #include "platform/base/Cp1251.h"
 #include "platform/gui/Dialogs.h"
@@ -18,7 +19,25 @@ std::string DecodeCaption(const std::string& stored) {
     return AnsiToUtf8(deBase64(stored));
 }
 
+using enum TControlClass;
+
+// clang-format off
+constexpr TLayoutRow Layout[] = {
+    {.Name = "Label2",    .Class = Label,  .Bounds = {8, 8, 562, 22},     .Caption = CaptionLabel2},
+    {.Name = "Label1",    .Class = Label,  .Bounds = {8, 45, 139, 16},    .Caption = CaptionLabel1},
+    {.Name = "Edit0",     .Class = Edit,   .Bounds = {8, 67, 361, 24},    .TabOrder = 0},
+    {.Name = "Label3",    .Class = Label,  .Bounds = {8, 101, 160, 16},   .Caption = CaptionLabel3},
+    {.Name = "Edit1",     .Class = Edit,   .Bounds = {8, 123, 361, 24},   .TabOrder = 1},
+    {.Name = "OKBtn",     .Class = Button, .Bounds = {214, 161, 75, 25},  .Caption = "OK",     .TabOrder = 2},
+    {.Name = "CancelBtn", .Class = Button, .Bounds = {295, 161, 75, 25},  .Caption = "Отмена", .TabOrder = 3},
+};
+// clang-format on
+
 } // namespace
+
+std::span<const TLayoutRow> DlgSetValueLayout() {
+    return Layout;
+}
 
 TDlgSetValue::TDlgSetValue(TComponent* AOwner) : TForm(AOwner) {
     SetName("DlgSetValue");
@@ -30,38 +49,24 @@ TDlgSetValue::TDlgSetValue(TComponent* AOwner) : TForm(AOwner) {
     Font()->SetHeight(-13);
     SetCaption(CaptionDialog);
 
-    Label2 = PlaceOnForm<TLabel>(this, "Label2", 8, 8, 562, 22);
-    Label2->SetCaption(CaptionLabel2);
+    BuildLayout(this, DlgSetValueLayout());
+    Label2 = LayoutControl<TLabel>(this, "Label2");
+    Label1 = LayoutControl<TLabel>(this, "Label1");
+    Edit0 = LayoutControl<TEdit>(this, "Edit0");
+    Label3 = LayoutControl<TLabel>(this, "Label3");
+    Edit1 = LayoutControl<TEdit>(this, "Edit1");
+    OKBtn = LayoutControl<TButton>(this, "OKBtn");
+    CancelBtn = LayoutControl<TButton>(this, "CancelBtn");
+
     Label2->Font()->SetName("Arial");
     Label2->Font()->SetHeight(-19);
     Label2->Font()->SetColor(clNavy);
-
-    Label1 = PlaceOnForm<TLabel>(this, "Label1", 8, 45, 139, 16);
-    Label1->SetCaption(CaptionLabel1);
-
-    Edit0 = PlaceOnForm<TEdit>(this, "Edit0", 8, 67, 361, 24);
     Edit0->SetPasswordChar('*');
-
-    Label3 = PlaceOnForm<TLabel>(this, "Label3", 8, 101, 160, 16);
-    Label3->SetCaption(CaptionLabel3);
-
-    Edit1 = PlaceOnForm<TEdit>(this, "Edit1", 8, 123, 361, 24);
     Edit1->SetPasswordChar('*');
-
-    OKBtn = PlaceOnForm<TButton>(this, "OKBtn", 214, 161, 75, 25);
-    OKBtn->SetCaption("OK");
     OKBtn->SetDefault(true);
     OKBtn->SetModalResult(mrOk);
-
-    CancelBtn = PlaceOnForm<TButton>(this, "CancelBtn", 295, 161, 75, 25);
-    CancelBtn->SetCaption("Отмена");
     CancelBtn->SetCancel(true);
     CancelBtn->SetModalResult(mrCancel);
-
-    Edit0->SetTabOrder(0);
-    Edit1->SetTabOrder(1);
-    OKBtn->SetTabOrder(2);
-    CancelBtn->SetTabOrder(3);
 
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };
     OnCloseQuery = [this](TObject* Sender, bool& CanClose) { FormCloseQuery(Sender, CanClose); };

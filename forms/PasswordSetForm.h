@@ -1,10 +1,16 @@
 // The dialog in which the user sets the settings access password: the password and its repetition.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
+
+struct TLayoutRow;
+
+// The designed layout of the dialog, one row per control in creation order.
+std::span<const TLayoutRow> DlgSetValueLayout();
 
 class TDlgSetValue : public TForm {
 public:

@@ -1,5 +1,6 @@
 #include "forms/Pswd.h"
 
+#include "forms/FormLayout.h"
 #include "share/units32/AnsiStrings.h"
 
 std::string PromptCaption;
@@ -18,7 +19,23 @@ std::string ScrambleText(std::string_view text) {
     return result;
 }
 
+using enum TControlClass;
+
+// clang-format off
+constexpr TLayoutRow Layout[] = {
+    {.Name = "Image1",  .Class = Image,  .Bounds = {6, 14, 64, 64}},
+    {.Name = "Label1",  .Class = Label,  .Bounds = {77, 7, 115, 16}},
+    {.Name = "Edit1",   .Class = Edit,   .Bounds = {75, 25, 132, 24}, .TabOrder = 0},
+    {.Name = "Button1", .Class = Button, .Bounds = {77, 58, 62, 21},  .Caption = "OK",     .TabOrder = 1},
+    {.Name = "Button2", .Class = Button, .Bounds = {145, 58, 62, 21}, .Caption = "Отмена", .TabOrder = 2},
+};
+// clang-format on
+
 } // namespace
+
+std::span<const TLayoutRow> DlgGetValueLayout() {
+    return Layout;
+}
 
 uint32_t AcceptedBlockMask() {
     return PasswordCheck().AcceptedBlockMask();
@@ -63,28 +80,21 @@ TDlgGetValue::TDlgGetValue(TComponent* AOwner) : TForm(AOwner) {
     Font()->SetHeight(-13);
     SetCaption(DefaultCaption);
 
-    Image1 = PlaceOnForm<TImage>(this, "Image1", 6, 14, 64, 64);
+    BuildLayout(this, DlgGetValueLayout());
+    Image1 = LayoutControl<TImage>(this, "Image1");
+    Label1 = LayoutControl<TLabel>(this, "Label1");
+    Edit1 = LayoutControl<TEdit>(this, "Edit1");
+    Button1 = LayoutControl<TButton>(this, "Button1");
+    Button2 = LayoutControl<TButton>(this, "Button2");
+
     Image1->SetCenter(true);
     Image1->SetPicture("system/question");
-
-    Label1 = PlaceOnForm<TLabel>(this, "Label1", 77, 7, 115, 16);
+    // The prompt is held scrambled until the dialog is created.
     Label1->SetCaption(AnsiToUtf8(ScrambleText(PasswordPromptText())));
-
-    Edit1 = PlaceOnForm<TEdit>(this, "Edit1", 75, 25, 132, 24);
-
-    Button1 = PlaceOnForm<TButton>(this, "Button1", 77, 58, 62, 21);
-    Button1->SetCaption("OK");
     Button1->SetDefault(true);
     Button1->SetModalResult(mrOk);
-
-    Button2 = PlaceOnForm<TButton>(this, "Button2", 145, 58, 62, 21);
-    Button2->SetCaption("Отмена");
     Button2->SetCancel(true);
     Button2->SetModalResult(mrCancel);
-
-    Edit1->SetTabOrder(0);
-    Button1->SetTabOrder(1);
-    Button2->SetTabOrder(2);
     SetActiveControl(Edit1);
 
     OnCreate = [this](TObject* Sender) { FormCreate(Sender); };

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "platform/gui/ExtCtrls.h"
@@ -29,6 +30,11 @@ bool SameBlock(int N);
 // Asks for the password and returns only when it is accepted. Raises EAbort when the user
 // cancelled and EWrongPassword (the wrong-password text and "!") otherwise.
 void PromptPassword();
+
+struct TLayoutRow;
+
+// The designed layout of the prompt dialog, one row per control in creation order.
+std::span<const TLayoutRow> DlgGetValueLayout();
 
 class TDlgGetValue : public TForm {
 public:

@@ -1,0 +1,203 @@
+// The forms' designed layouts as tables: every table is well formed, the builder gives every form
+// exactly what its table holds, and no control of a shown window leaves its parent.
+#include <algorithm>
+#include <functional>
+#include <set>
+#include <span>
+#include <string>
+
+#include <gtest/gtest.h>
+
+#include "TestForms.h"
+#include "forms/FormLayout.h"
+#include "forms/PasswordSetForm.h"
+#include "forms/Pswd.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/StdCtrls.h"
+
+using namespace formtest;
+
+namespace {
+
+struct TLayoutCase {
+    const char* What;
+    std::function<std::span<const TLayoutRow>()> Table;
+    // The form as its constructor leaves it, before anything is loaded or shown.
+    std::function<TComponentPtr<TForm>()> Construct;
+};
+
+const std::vector<TLayoutCase>& LayoutCases() {
+    static const std::vector<TLayoutCase> cases = {
+        {"set-password dialog", DlgSetValueLayout, [] { return TComponentPtr<TForm>(new TDlgSetValue(nullptr)); }},
+        {"password prompt", DlgGetValueLayout, [] { return TComponentPtr<TForm>(new TDlgGetValue(nullptr)); }},
+    };
+    return cases;
+}
+
+bool IsContainer(TControlClass kind) {
+    return kind == TControlClass::GroupBox || kind == TControlClass::Panel || kind == TControlClass::RadioGroup;
+}
+
+bool HasClass(TComponent* component, TControlClass kind) {
+    switch (kind) {
+    case TControlClass::Label:
+        return dynamic_cast<TLabel*>(component);
+    case TControlClass::Edit:
+        return dynamic_cast<TEdit*>(component);
+    case TControlClass::Memo:
+        return dynamic_cast<TMemo*>(component);
+    case TControlClass::Button:
+        return dynamic_cast<TButton*>(component);
+    case TControlClass::CheckBox:
+        return dynamic_cast<TCheckBox*>(component);
+    case TControlClass::GroupBox:
+        return dynamic_cast<TGroupBox*>(component) && !dynamic_cast<TRadioGroup*>(component);
+    case TControlClass::Panel:
+        return dynamic_cast<TPanel*>(component);
+    case TControlClass::RadioGroup:
+        return dynamic_cast<TRadioGroup*>(component);
+    case TControlClass::Image:
+        return dynamic_cast<TImage*>(component);
+    }
+    return false;
+}
+
+class FormLayoutTest : public FormTest {};
+
+TEST_F(FormLayoutTest, EveryTableIsWellFormed) {
+    for (const TLayoutCase& c : LayoutCases()) {
+        SCOPED_TRACE(c.What);
+        const std::span<const TLayoutRow> rows = c.Table();
+        std::set<std::string> names;
+        // (parent, tab order) pairs: within one container no two controls of a table share a place.
+        std::set<std::pair<std::string, int>> places;
+        for (const TLayoutRow& row : rows) {
+            SCOPED_TRACE(row.Name);
+            EXPECT_TRUE(names.insert(row.Name).second) << "named twice";
+            if (*row.Parent) {
+                const TLayoutRow* parent = FindLayoutRow(rows, row.Parent);
+                ASSERT_NE(parent, nullptr) << "no parent " << row.Parent;
+                EXPECT_TRUE(IsContainer(parent->Class)) << row.Parent << " holds no controls";
+                // A child lies inside its container's design bounds. A bevel-less panel shows nothing
+                // of its own, so only the controls it holds must fit.
+                int right = row.Bounds.Left + row.Bounds.Width;
+                if (row.Class == TControlClass::Panel) {
+                    right = row.Bounds.Left;
+                    for (const TLayoutRow& child : rows)
+                        if (std::string(child.Parent) == row.Name)
+                            right = std::max(right, row.Bounds.Left + child.Bounds.Left + child.Bounds.Width);
+                }
+                EXPECT_GE(row.Bounds.Left, 0);
+                EXPECT_GE(row.Bounds.Top, 0);
+                EXPECT_LE(right, parent->Bounds.Width);
+                EXPECT_LE(row.Bounds.Top + row.Bounds.Height, parent->Bounds.Height);
+            }
+            EXPECT_GT(row.Bounds.Width, 0);
+            EXPECT_GT(row.Bounds.Height, 0);
+            if (row.TabOrder >= 0) {
+                EXPECT_NE(row.Class, TControlClass::Label) << "a label takes no focus";
+                EXPECT_NE(row.Class, TControlClass::Image) << "an image takes no focus";
+                EXPECT_TRUE(places.insert({row.Parent, row.TabOrder}).second) << "tab place taken twice";
+            }
+        }
+    }
+}
+
+// Controls of one container never share room; a derived form's replacements that take an inherited
+// control's place are shown in turn and so are not in one table.
+TEST_F(FormLayoutTest, NoTwoControlsOfAContainerOverlap) {
+    for (const TLayoutCase& c : LayoutCases()) {
+        SCOPED_TRACE(c.What);
+        const std::span<const TLayoutRow> rows = c.Table();
+        for (size_t i = 0; i < rows.size(); ++i)
+            for (size_t j = i + 1; j < rows.size(); ++j) {
+                const TLayoutRow& a = rows[i];
+                const TLayoutRow& b = rows[j];
+                if (std::string(a.Parent) != b.Parent)
+                    continue;
+                const bool apart = a.Bounds.Left + a.Bounds.Width <= b.Bounds.Left ||
+                                   b.Bounds.Left + b.Bounds.Width <= a.Bounds.Left ||
+                                   a.Bounds.Top + a.Bounds.Height <= b.Bounds.Top ||
+                                   b.Bounds.Top + b.Bounds.Height <= a.Bounds.Top;
+                EXPECT_TRUE(apart) << a.Name << " overlaps " << b.Name;
+            }
+    }
+}
+
+TEST_F(FormLayoutTest, EveryFormIsBuiltAsItsTableSays) {
+    for (const TLayoutCase& c : LayoutCases()) {
+        SCOPED_TRACE(c.What);
+        TComponentPtr<TForm> form = c.Construct();
+        for (const TLayoutRow& row : c.Table()) {
+            SCOPED_TRACE(row.Name);
+            TComponent* component = form->FindComponent(row.Name);
+            ASSERT_NE(component, nullptr);
+            EXPECT_TRUE(HasClass(component, row.Class));
+            auto* control = dynamic_cast<TControl*>(component);
+            ASSERT_NE(control, nullptr);
+            TWinControl* parent =
+                *row.Parent ? dynamic_cast<TWinControl*>(form->FindComponent(row.Parent)) : form.get();
+            EXPECT_EQ(control->Parent(), parent);
+            EXPECT_EQ(control->Hint(), row.Hint);
+            EXPECT_EQ(control->Tag(), row.Tag);
+            EXPECT_EQ(control->Anchors(), row.Anchors);
+            EXPECT_EQ(control->Align(), row.Align);
+            EXPECT_EQ(control->AlignWithMargins(), row.Margins >= 0);
+            if (row.Margins >= 0) {
+                EXPECT_EQ(control->Margins(), (TMargins{row.Margins, row.Margins, row.Margins, row.Margins}));
+            }
+            // Aligned controls are placed by their parent, anchored ones follow its size, labels
+            // fit their text.
+            if (row.Align == alNone && row.Anchors == (akLeft | akTop) && !control->AutoSize()) {
+                EXPECT_EQ(control->BoundsRect(),
+                          (TRect{row.Bounds.Left, row.Bounds.Top, row.Bounds.Left + row.Bounds.Width,
+                                 row.Bounds.Top + row.Bounds.Height}));
+            }
+            if (row.TabOrder >= 0) {
+                auto* winControl = dynamic_cast<TWinControl*>(control);
+                ASSERT_NE(winControl, nullptr);
+                EXPECT_EQ(winControl->TabOrder(), row.TabOrder);
+            }
+        }
+    }
+}
+
+TEST_F(FormLayoutTest, TheBuilderRefusesABrokenTable) {
+    using enum TControlClass;
+    const TLayoutRow orphan[] = {{.Name = "EditOrphan", .Class = Edit, .Parent = "GroupBoxMissing"}};
+    const TLayoutRow notAContainer[] = {{.Name = "Label1", .Class = Label, .Bounds = {0, 0, 10, 10}},
+                                        {.Name = "Edit1", .Class = Edit, .Parent = "Label1"}};
+    for (std::span<const TLayoutRow> rows :
+         {std::span<const TLayoutRow>(orphan), std::span<const TLayoutRow>(notAContainer)}) {
+        TComponentPtr<TForm> form(new TForm(nullptr));
+        EXPECT_THROW(BuildLayout(form.get(), rows), Exception);
+    }
+}
+
+// A few figures of the designed layouts, so that a table cannot drift from the design unnoticed.
+TEST_F(FormLayoutTest, SpotChecksOfTheDesign) {
+    struct TSpot {
+        std::span<const TLayoutRow> Rows;
+        const char* Name;
+        int Left, Top, Width, Height;
+        int TabOrder;
+    };
+    const TSpot spots[] = {
+        {DlgSetValueLayout(), "Label2", 8, 8, 562, 22, -1},
+        {DlgSetValueLayout(), "CancelBtn", 295, 161, 75, 25, 3},
+        {DlgGetValueLayout(), "Image1", 6, 14, 64, 64, -1},
+        {DlgGetValueLayout(), "Edit1", 75, 25, 132, 24, 0},
+    };
+    for (const TSpot& spot : spots) {
+        SCOPED_TRACE(spot.Name);
+        const TLayoutRow* row = FindLayoutRow(spot.Rows, spot.Name);
+        ASSERT_NE(row, nullptr);
+        EXPECT_EQ(row->Bounds.Left, spot.Left);
+        EXPECT_EQ(row->Bounds.Top, spot.Top);
+        EXPECT_EQ(row->Bounds.Width, spot.Width);
+        EXPECT_EQ(row->Bounds.Height, spot.Height);
+        EXPECT_EQ(row->TabOrder, spot.TabOrder);
+    }
+}
+
+} // namespace
