@@ -1,5 +1,7 @@
 #include "forms/FarCardsSettings.h"
 
+#include "forms/FormLayout.h"
+
 // Bytes spelled out so that no editor or code page can change which letters are Latin.
 const char* const ChangePasswordCaption = "C"
                                           "\xD0\xBC" // м
@@ -12,12 +14,36 @@ const char* const ChangePasswordCaption = "C"
 
 namespace {
 
-// Heights of the standard controls at the form's font.
-constexpr int LabelHeight = 16;
-constexpr int EditHeight = 24;
-constexpr int CheckBoxHeight = 17;
+using enum TControlClass;
+constexpr TAnchors LeftTopRight = akLeft | akTop | akRight;
+
+// Labels are 16 high, edits 24, check boxes 17.
+// clang-format off
+const TLayoutRow Layout[] = {
+    {.Name = "GroupBoxRKeeper",         .Class = GroupBox,   .Bounds = {3, 103, 633, 94},  .Caption = "Настройки RKeeper", .TabOrder = 1, .Margins = 3, .Align = alTop},
+    {.Name = "LabelGuestChargeCode",    .Class = Label,      .Parent = "GroupBoxRKeeper", .Bounds = {16, 24, 64, 16},  .Caption = "Код скидки"},
+    {.Name = "LabelGuestBonusTypeCode", .Class = Label,      .Parent = "GroupBoxRKeeper", .Bounds = {16, 58, 184, 16}, .Caption = "Код типа бонуса по умолчанию"},
+    {.Name = "EditGuestChargeCode",     .Class = Edit,       .Parent = "GroupBoxRKeeper", .Bounds = {327, 21, 82, 24}, .TabOrder = 0, .Hint = "BonusDiscountCode", .Tag = 1},
+    {.Name = "EditGuestBonusTypeCode",  .Class = Edit,       .Parent = "GroupBoxRKeeper", .Bounds = {327, 55, 82, 24}, .TabOrder = 1, .Hint = "BonusTypeCode", .Tag = 1},
+    {.Name = "PanelExtraButtons",       .Class = Panel,      .Bounds = {0, 380, 639, 52},  .Caption = "", .TabOrder = 3, .Align = alTop},
+    {.Name = "ButtonNewValue",          .Class = Button,     .Parent = "PanelExtraButtons", .Bounds = {506, 6, 116, 25}, .Caption = ChangePasswordCaption, .TabOrder = 0, .Anchors = akTop | akRight},
+    {.Name = "GroupBoxAPI",             .Class = GroupBox,   .Bounds = {3, 3, 633, 94},    .Caption = "Подключение к API и его настройки", .TabOrder = 0, .Margins = 3, .Align = alTop},
+    {.Name = "LabelAPIURL",             .Class = Label,      .Parent = "GroupBoxAPI", .Bounds = {16, 24, 45, 16},   .Caption = "URL API"},
+    {.Name = "LabelSecretKey",          .Class = Label,      .Parent = "GroupBoxAPI", .Bounds = {16, 58, 54, 16},   .Caption = "Ключ API"},
+    {.Name = "EditAPIURL",              .Class = Edit,       .Parent = "GroupBoxAPI", .Bounds = {101, 21, 510, 24}, .TabOrder = 0, .Hint = "APIURL", .Anchors = LeftTopRight},
+    {.Name = "EditSecretKey",           .Class = Edit,       .Parent = "GroupBoxAPI", .Bounds = {101, 55, 308, 24}, .TabOrder = 1, .Hint = "APIKey"},
+    {.Name = "GroupBoxLog",             .Class = GroupBox,   .Bounds = {0, 200, 639, 180}, .Caption = "Ведение лога", .TabOrder = 2, .Align = alTop},
+    {.Name = "CheckBoxLogFile",         .Class = CheckBox,   .Parent = "GroupBoxLog", .Bounds = {17, 24, 216, 17},  .Caption = "Записывать лог работы в файл", .TabOrder = 0, .Hint = "WriteLog"},
+    {.Name = "RadioGroupLogVerbosity",  .Class = RadioGroup, .Parent = "GroupBoxLog", .Bounds = {16, 55, 596, 70},  .Caption = "Насколько подробным должен быть лог", .TabOrder = 1, .Hint = "LogVerbosity", .Anchors = LeftTopRight},
+    {.Name = "CheckBoxHttpLogFile",     .Class = CheckBox,   .Parent = "GroupBoxLog", .Bounds = {17, 142, 320, 17}, .Caption = "Записывать весь http трафик в отдельный файл", .TabOrder = 2, .Hint = "WriteHTTPLog"},
+};
+// clang-format on
 
 } // namespace
+
+std::span<const TLayoutRow> FarCardsLayout() {
+    return Layout;
+}
 
 void TFormFarCardsSettings::PlaceControl(TControl* Control, TWinControl* Parent, int Left, int Top, int Width,
                                          int Height) {
@@ -30,111 +56,44 @@ TFormFarCardsSettings::TFormFarCardsSettings(TComponent* AOwner) : TFormSettings
     SetAutoScroll(true);
     SetIcon("krsettings");
 
-    GroupBoxRKeeper = CreateComponent<TGroupBox>("GroupBoxRKeeper");
-    LabelGuestChargeCode = CreateComponent<TLabel>("LabelGuestChargeCode");
-    LabelGuestBonusTypeCode = CreateComponent<TLabel>("LabelGuestBonusTypeCode");
-    EditGuestChargeCode = CreateComponent<TEdit>("EditGuestChargeCode");
-    EditGuestBonusTypeCode = CreateComponent<TEdit>("EditGuestBonusTypeCode");
-    PanelExtraButtons = CreateComponent<TPanel>("PanelExtraButtons");
-    ButtonNewValue = CreateComponent<TButton>("ButtonNewValue");
-    GroupBoxAPI = CreateComponent<TGroupBox>("GroupBoxAPI");
-    LabelAPIURL = CreateComponent<TLabel>("LabelAPIURL");
-    LabelSecretKey = CreateComponent<TLabel>("LabelSecretKey");
-    EditAPIURL = CreateComponent<TEdit>("EditAPIURL");
-    EditSecretKey = CreateComponent<TEdit>("EditSecretKey");
-    GroupBoxLog = CreateComponent<TGroupBox>("GroupBoxLog");
-    CheckBoxLogFile = CreateComponent<TCheckBox>("CheckBoxLogFile");
-    RadioGroupLogVerbosity = CreateComponent<TRadioGroup>("RadioGroupLogVerbosity");
-    CheckBoxHttpLogFile = CreateComponent<TCheckBox>("CheckBoxHttpLogFile");
+    BuildLayout(this, FarCardsLayout());
+    GroupBoxRKeeper = LayoutControl<TGroupBox>(this, "GroupBoxRKeeper");
+    LabelGuestChargeCode = LayoutControl<TLabel>(this, "LabelGuestChargeCode");
+    LabelGuestBonusTypeCode = LayoutControl<TLabel>(this, "LabelGuestBonusTypeCode");
+    EditGuestChargeCode = LayoutControl<TEdit>(this, "EditGuestChargeCode");
+    EditGuestBonusTypeCode = LayoutControl<TEdit>(this, "EditGuestBonusTypeCode");
+    PanelExtraButtons = LayoutControl<TPanel>(this, "PanelExtraButtons");
+    ButtonNewValue = LayoutControl<TButton>(this, "ButtonNewValue");
+    GroupBoxAPI = LayoutControl<TGroupBox>(this, "GroupBoxAPI");
+    LabelAPIURL = LayoutControl<TLabel>(this, "LabelAPIURL");
+    LabelSecretKey = LayoutControl<TLabel>(this, "LabelSecretKey");
+    EditAPIURL = LayoutControl<TEdit>(this, "EditAPIURL");
+    EditSecretKey = LayoutControl<TEdit>(this, "EditSecretKey");
+    GroupBoxLog = LayoutControl<TGroupBox>(this, "GroupBoxLog");
+    CheckBoxLogFile = LayoutControl<TCheckBox>(this, "CheckBoxLogFile");
+    RadioGroupLogVerbosity = LayoutControl<TRadioGroup>(this, "RadioGroupLogVerbosity");
+    CheckBoxHttpLogFile = LayoutControl<TCheckBox>(this, "CheckBoxHttpLogFile");
 
-    // Each container gets its design bounds before its children, and is aligned only after them, so
-    // that the anchored children measure their distances from the design width.
-    PlaceControl(GroupBoxAPI, this, 3, 3, 633, 94);
-    GroupBoxAPI->SetCaption("Подключение к API и его настройки");
-    GroupBoxAPI->SetMargins(3, 3, 3, 3);
-    GroupBoxAPI->SetAlignWithMargins(true);
-    PlaceControl(LabelAPIURL, GroupBoxAPI, 16, 24, 45, LabelHeight);
-    LabelAPIURL->SetCaption("URL API");
-    PlaceControl(EditAPIURL, GroupBoxAPI, 101, 21, 510, EditHeight);
-    EditAPIURL->SetAnchors(akLeft | akTop | akRight);
-    PlaceControl(LabelSecretKey, GroupBoxAPI, 16, 58, 54, LabelHeight);
-    LabelSecretKey->SetCaption("Ключ API");
-    PlaceControl(EditSecretKey, GroupBoxAPI, 101, 55, 308, EditHeight);
-    EditAPIURL->SetTabOrder(0);
-    EditSecretKey->SetTabOrder(1);
-    GroupBoxAPI->SetAlign(alTop);
-
-    PlaceControl(GroupBoxRKeeper, this, 3, 103, 633, 94);
-    GroupBoxRKeeper->SetCaption("Настройки RKeeper");
-    GroupBoxRKeeper->SetMargins(3, 3, 3, 3);
-    GroupBoxRKeeper->SetAlignWithMargins(true);
-    PlaceControl(LabelGuestChargeCode, GroupBoxRKeeper, 16, 24, 64, LabelHeight);
-    LabelGuestChargeCode->SetCaption("Код скидки");
-    PlaceControl(EditGuestChargeCode, GroupBoxRKeeper, 327, 21, 82, EditHeight);
-    PlaceControl(LabelGuestBonusTypeCode, GroupBoxRKeeper, 16, 58, 184, LabelHeight);
-    LabelGuestBonusTypeCode->SetCaption("Код типа бонуса по умолчанию");
-    PlaceControl(EditGuestBonusTypeCode, GroupBoxRKeeper, 327, 55, 82, EditHeight);
-    EditGuestChargeCode->SetTabOrder(0);
-    EditGuestBonusTypeCode->SetTabOrder(1);
-    GroupBoxRKeeper->SetAlign(alTop);
-
-    PlaceControl(GroupBoxLog, this, 0, 200, 639, 180);
-    GroupBoxLog->SetCaption("Ведение лога");
-    PlaceControl(CheckBoxLogFile, GroupBoxLog, 17, 24, 216, CheckBoxHeight);
-    CheckBoxLogFile->SetCaption("Записывать лог работы в файл");
-    PlaceControl(RadioGroupLogVerbosity, GroupBoxLog, 16, 55, 596, 70);
-    RadioGroupLogVerbosity->SetCaption("Насколько подробным должен быть лог");
-    RadioGroupLogVerbosity->SetAnchors(akLeft | akTop | akRight);
+    PanelExtraButtons->SetBevelOuter(bvNone);
     RadioGroupLogVerbosity->SetItems(
         {"Записывать в лог только ошибки", "Записывать в лог все запросы и ответы, включая XML и JSON"});
-    PlaceControl(CheckBoxHttpLogFile, GroupBoxLog, 17, 142, 320, CheckBoxHeight);
-    CheckBoxHttpLogFile->SetCaption("Записывать весь http трафик в отдельный файл");
-    CheckBoxLogFile->SetTabOrder(0);
-    RadioGroupLogVerbosity->SetTabOrder(1);
-    CheckBoxHttpLogFile->SetTabOrder(2);
-    GroupBoxLog->SetAlign(alTop);
-
-    PlaceControl(PanelExtraButtons, this, 0, 380, 639, 52);
-    PanelExtraButtons->SetBevelOuter(bvNone);
-    PanelExtraButtons->SetCaption("");
-    PlaceControl(ButtonNewValue, PanelExtraButtons, 506, 6, 116, 25);
-    ButtonNewValue->SetCaption(ChangePasswordCaption);
-    ButtonNewValue->SetAnchors(akTop | akRight);
-    ButtonNewValue->SetTabOrder(0);
-    PanelExtraButtons->SetAlign(alTop);
-
-    GroupBoxAPI->SetTabOrder(0);
-    GroupBoxRKeeper->SetTabOrder(1);
-    GroupBoxLog->SetTabOrder(2);
-    PanelExtraButtons->SetTabOrder(3);
 
     // Design values; the fill on loading replaces every one of them.
     EditAPIURL->SetText("https://api.kestrel.example/v3/operations/sync");
     EditSecretKey->SetText("Hq7TzLmP2vRc9XbN4sKd");
     RadioGroupLogVerbosity->SetItemIndex(0);
 
-    // Bindings and events, wired after the design values so that setting those reports no change.
+    // Events, wired after the design values so that setting those reports no change.
     const auto change = [this](TObject* Sender) { CommonControlChange(Sender); };
     const auto digitsOnly = [this](TObject* Sender, char& Key) { DigitsOnlyKeyPress(Sender, Key); };
-    EditAPIURL->SetHint("APIURL");
-    EditAPIURL->SetTag(0);
     EditAPIURL->OnChange = change;
-    EditSecretKey->SetHint("APIKey");
-    EditSecretKey->SetTag(0);
     EditSecretKey->OnChange = change;
-    EditGuestChargeCode->SetHint("BonusDiscountCode");
-    EditGuestChargeCode->SetTag(1);
     EditGuestChargeCode->OnChange = change;
     EditGuestChargeCode->OnKeyPress = digitsOnly;
-    EditGuestBonusTypeCode->SetHint("BonusTypeCode");
-    EditGuestBonusTypeCode->SetTag(1);
     EditGuestBonusTypeCode->OnChange = change;
     EditGuestBonusTypeCode->OnKeyPress = digitsOnly;
-    CheckBoxLogFile->SetHint("WriteLog");
     CheckBoxLogFile->OnClick = [this](TObject* Sender) { CheckBoxLogFileClick(Sender); };
-    RadioGroupLogVerbosity->SetHint("LogVerbosity");
     RadioGroupLogVerbosity->OnClick = change;
-    CheckBoxHttpLogFile->SetHint("WriteHTTPLog");
     CheckBoxHttpLogFile->OnClick = change;
     ButtonNewValue->OnClick = [this](TObject* Sender) { ButtonNewValueClick(Sender); };
 

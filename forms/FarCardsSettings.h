@@ -8,6 +8,7 @@
 #pragma once
 
 #include <cstdint>
+#include <span>
 #include <string>
 
 #include "forms/Relayer2SettingsNoServiceBase.h"
@@ -17,6 +18,11 @@
 // The caption of the change-password button. Five of its letters (the first C and the e, a, p, o)
 // are Latin look-alikes, as the plug-in's other settings editors have always shown it.
 extern const char* const ChangePasswordCaption;
+
+struct TLayoutRow;
+
+// The designed layout of the card-interface form, one row per control in creation order.
+std::span<const TLayoutRow> FarCardsLayout();
 
 class TFormFarCardsSettings : public TFormSettingsBaseNoService {
 public:

@@ -9,6 +9,7 @@
 #include <gtest/gtest.h>
 
 #include "TestForms.h"
+#include "forms/FarCardsSettings.h"
 #include "forms/FormLayout.h"
 #include "forms/PasswordSetForm.h"
 #include "forms/Pswd.h"
@@ -30,6 +31,8 @@ const std::vector<TLayoutCase>& LayoutCases() {
     static const std::vector<TLayoutCase> cases = {
         {"set-password dialog", DlgSetValueLayout, [] { return TComponentPtr<TForm>(new TDlgSetValue(nullptr)); }},
         {"password prompt", DlgGetValueLayout, [] { return TComponentPtr<TForm>(new TDlgGetValue(nullptr)); }},
+        {"card-interface window", FarCardsLayout,
+         [] { return TComponentPtr<TForm>(new TFormFarCardsSettings(nullptr)); }},
     };
     return cases;
 }
@@ -187,6 +190,9 @@ TEST_F(FormLayoutTest, SpotChecksOfTheDesign) {
         {DlgSetValueLayout(), "CancelBtn", 295, 161, 75, 25, 3},
         {DlgGetValueLayout(), "Image1", 6, 14, 64, 64, -1},
         {DlgGetValueLayout(), "Edit1", 75, 25, 132, 24, 0},
+        {FarCardsLayout(), "GroupBoxRKeeper", 3, 103, 633, 94, 1},
+        {FarCardsLayout(), "RadioGroupLogVerbosity", 16, 55, 596, 70, 1},
+        {FarCardsLayout(), "ButtonNewValue", 506, 6, 116, 25, 0},
     };
     for (const TSpot& spot : spots) {
         SCOPED_TRACE(spot.Name);
