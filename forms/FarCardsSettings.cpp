@@ -45,12 +45,6 @@ std::span<const TLayoutRow> FarCardsLayout() {
     return Layout;
 }
 
-void TFormFarCardsSettings::PlaceControl(TControl* Control, TWinControl* Parent, int Left, int Top, int Width,
-                                         int Height) {
-    Control->SetParent(Parent);
-    Control->SetBounds(Left, Top, Width, Height);
-}
-
 TFormFarCardsSettings::TFormFarCardsSettings(TComponent* AOwner) : TFormSettingsBaseNoService(AOwner) {
     SetCaption("Интеграция с FarCards");
     SetAutoScroll(true);

@@ -58,16 +58,6 @@ protected:
     // The group's OnClick runs afterwards.
     void SetDefaultItemIndex(TRadioGroup* RadioGroup, int32_t ItemIndex);
 
-    // Creates a component owned by the form; it is placed later, once all exist, so that the
-    // creation order stays as listed.
-    template <class T> T* CreateComponent(const std::string& name) {
-        T* component = new T(this);
-        component->SetName(name);
-        return component;
-    }
-    // Puts a control into Parent at its design bounds (Parent's coordinates).
-    static void PlaceControl(TControl* Control, TWinControl* Parent, int Left, int Top, int Width, int Height);
-
 private:
     // True when the tree has no value at the control's Hint.
     bool ValueAbsent(const TControl* Control) const;

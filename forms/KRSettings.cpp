@@ -2,6 +2,7 @@
 
 #include <cstdint>
 
+#include "forms/FormLayout.h"
 #include "platform/gui/Dialogs.h"
 #include "share/units32/NumberText.h"
 
@@ -9,13 +10,71 @@ TFormKestrelSettings* FormKestrelSettings = nullptr;
 
 namespace {
 
-constexpr int LabelHeight = 16;
-constexpr int EditHeight = 24;
-constexpr int CheckBoxHeight = 17;
 // Height of the proxy row that the API box gains while the proxy is on.
 constexpr int ProxyRowHeight = 34;
 
+using enum TControlClass;
+constexpr TAnchors LeftTopRight = akLeft | akTop | akRight;
+
+// The inherited controls this form changes, whole, then its own in creation order. Labels are 16
+// high, edits 24, check boxes 17.
+// clang-format off
+const TLayoutRow Layout[] = {
+    {.Name = "GroupBoxAPI",               .Class = GroupBox,   .Bounds = {3, 3, 620, 262},    .Caption = "Подключение к API и его настройки", .TabOrder = 0, .Margins = 3, .Align = alTop},
+    {.Name = "EditAPIURL",                .Class = Edit,       .Parent = "GroupBoxAPI", .Bounds = {101, 21, 497, 24}, .TabOrder = 0, .Hint = "APIURL", .Anchors = LeftTopRight},
+    {.Name = "GroupBoxRKeeper",           .Class = GroupBox,   .Bounds = {3, 271, 620, 260},  .Caption = "Настройки RKeeper", .TabOrder = 1, .Margins = 3, .Align = alTop},
+    // Not bound (labels never are): the Hint is the caption that RadioGroupWorkModeClick puts in place.
+    {.Name = "LabelGuestChargeCode",      .Class = Label,      .Parent = "GroupBoxRKeeper", .Bounds = {16, 24, 140, 16}, .Caption = "Код скидки для бонусов", .Hint = "Код скидки для авторизации карты"},
+    {.Name = "GroupBoxLog",               .Class = GroupBox,   .Bounds = {3, 669, 620, 180},  .Caption = "Ведение лога", .TabOrder = 2, .Margins = 3, .Align = alTop},
+    {.Name = "RadioGroupLogVerbosity",    .Class = RadioGroup, .Parent = "GroupBoxLog", .Bounds = {16, 55, 577, 70}, .Caption = "Насколько подробным должен быть лог", .TabOrder = 1, .Hint = "LogVerbosity", .Anchors = LeftTopRight},
+    {.Name = "PanelExtraButtons",         .Class = Panel,      .Bounds = {0, 852, 626, 52},   .Caption = "", .TabOrder = 3, .Align = alTop},
+    {.Name = "ButtonNewValue",            .Class = Button,     .Parent = "PanelExtraButtons", .Bounds = {493, 6, 116, 25}, .Caption = ChangePasswordCaption, .TabOrder = 0, .Anchors = akTop | akRight},
+
+    {.Name = "LabelActionChargeCode",     .Class = Label,      .Parent = "GroupBoxRKeeper", .Bounds = {16, 92, 127, 16},   .Caption = "Код скидки для акций"},
+    {.Name = "LabelInterfaceCode",        .Class = Label,      .Parent = "GroupBoxRKeeper", .Bounds = {16, 126, 96, 16},   .Caption = "Код интерфейса"},
+    {.Name = "LabelBonusChargeCode",      .Class = Label,      .Parent = "GroupBoxRKeeper", .Bounds = {16, 58, 140, 16},   .Caption = "Код скидки для бонусов"},
+    {.Name = "LabelClearingCardCode",     .Class = Label,      .Parent = "GroupBoxRKeeper", .Bounds = {16, 190, 261, 16},  .Caption = "Код карты для удаления рассчета из заказа"},
+    {.Name = "LabelCleanOldOrders",       .Class = Label,      .Parent = "GroupBoxRKeeper", .Bounds = {418, 224, 34, 16},  .Caption = "часов"},
+    {.Name = "EditActionChargeCode",      .Class = Edit,       .Parent = "GroupBoxRKeeper", .Bounds = {327, 89, 82, 24},   .TabOrder = 3, .Hint = "ActionDiscountCode", .Tag = 1},
+    {.Name = "EditInterfaceCode",         .Class = Edit,       .Parent = "GroupBoxRKeeper", .Bounds = {327, 123, 82, 24},  .TabOrder = 4, .Hint = "InterfaceCode", .Tag = 1},
+    {.Name = "EditBonusChargeCode",       .Class = Edit,       .Parent = "GroupBoxRKeeper", .Bounds = {327, 55, 82, 24},   .TabOrder = 2, .Hint = "BonusSumDiscountCode", .Tag = 1},
+    {.Name = "CheckBoxSelectBonusAmount", .Class = CheckBox,   .Parent = "GroupBoxRKeeper", .Bounds = {16, 160, 267, 17},  .Caption = "Выбрать сумму бонусов к списанию", .TabOrder = 5, .Hint = "EnterBonusSum"},
+    {.Name = "CheckBoxDishDiscounts",     .Class = CheckBox,   .Parent = "GroupBoxRKeeper", .Bounds = {327, 160, 267, 17}, .Caption = "Использовать скидки на блюдо", .TabOrder = 6, .Hint = "DishDiscounts"},
+    {.Name = "EditClearingCardCode",      .Class = Edit,       .Parent = "GroupBoxRKeeper", .Bounds = {327, 187, 192, 24}, .TabOrder = 7, .Hint = "ClearingCardCode", .Tag = 3},
+    {.Name = "CheckBoxCleanOldOrders",    .Class = CheckBox,   .Parent = "GroupBoxRKeeper", .Bounds = {16, 224, 305, 17},  .Caption = "Автоматически удалять старые расчеты через", .TabOrder = 8, .Hint = "CleanOldOrders"},
+    {.Name = "EditCleanOldOrders",        .Class = Edit,       .Parent = "GroupBoxRKeeper", .Bounds = {327, 221, 82, 24},  .TabOrder = 9, .Hint = "CleanOldOrdersDelta", .Tag = 1},
+    {.Name = "LabelEndpointId",           .Class = Label,      .Parent = "GroupBoxAPI", .Bounds = {16, 92, 65, 16},    .Caption = "Endpoint ID"},
+    {.Name = "Label2",                    .Class = Label,      .Parent = "GroupBoxAPI", .Bounds = {418, 92, 132, 16},  .Caption = "( ID проекта Kestrel )"},
+    {.Name = "LabelPointOfContact",       .Class = Label,      .Parent = "GroupBoxAPI", .Bounds = {16, 126, 77, 16},   .Caption = "ID ресторана"},
+    {.Name = "Label4",                    .Class = Label,      .Parent = "GroupBoxAPI", .Bounds = {418, 126, 153, 16}, .Caption = "( Kestrel pointOfContact )"},
+    {.Name = "LabelProductId",            .Class = Label,      .Parent = "GroupBoxAPI", .Bounds = {16, 160, 73, 16},   .Caption = "Имя Id блюд"},
+    {.Name = "Label1",                    .Class = Label,      .Parent = "GroupBoxAPI", .Bounds = {418, 160, 161, 16}, .Caption = "( Для раздела product/ids )"},
+    {.Name = "CheckBoxUseProxy",          .Class = CheckBox,   .Parent = "GroupBoxAPI", .Bounds = {101, 194, 308, 17}, .Caption = "Подключаться через HTTPS прокси", .TabOrder = 4, .Hint = "UseProxy"},
+    {.Name = "PanelProxy",                .Class = Panel,      .Parent = "GroupBoxAPI", .Bounds = {2, 219, 629, ProxyRowHeight}, .Caption = "", .TabOrder = 5},
+    {.Name = "LabelProxyPort",            .Class = Label,      .Parent = "PanelProxy",  .Bounds = {247, 9, 72, 16},    .Caption = "Порт прокси"},
+    {.Name = "LabelProxyAddress",         .Class = Label,      .Parent = "PanelProxy",  .Bounds = {14, 9, 79, 16},     .Caption = "Адрес прокси"},
+    {.Name = "EditProxyAddress",          .Class = Edit,       .Parent = "PanelProxy",  .Bounds = {99, 6, 138, 24},    .TabOrder = 0, .Hint = "ProxyAddress"},
+    {.Name = "EditProxyPort",             .Class = Edit,       .Parent = "PanelProxy",  .Bounds = {325, 6, 82, 24},    .TabOrder = 1, .Hint = "ProxyPort", .Tag = 1},
+    {.Name = "EditEndpointId",            .Class = Edit,       .Parent = "GroupBoxAPI", .Bounds = {101, 89, 308, 24},  .TabOrder = 2, .Hint = "EndpointId"},
+    {.Name = "EditPointOfContact",        .Class = Edit,       .Parent = "GroupBoxAPI", .Bounds = {101, 123, 308, 24}, .TabOrder = 3, .Hint = "PointOfContact"},
+    {.Name = "EditProductId",             .Class = Edit,       .Parent = "GroupBoxAPI", .Bounds = {101, 157, 308, 24}, .TabOrder = 6, .Hint = "ProductId"},
+    {.Name = "GroupBoxPrefixes",          .Class = GroupBox,   .Bounds = {3, 537, 620, 126},  .Caption = "Диапазоны и префиксы", .TabOrder = 4, .Margins = 3, .Align = alTop},
+    {.Name = "LabelKRIDPrefix",           .Class = Label,      .Parent = "GroupBoxPrefixes", .Bounds = {16, 24, 213, 16},  .Caption = "Префикс для ввода kestrelId гостя"},
+    {.Name = "LabelCardStart",            .Class = Label,      .Parent = "GroupBoxPrefixes", .Bounds = {16, 58, 158, 16},  .Caption = "Диапазон номеров карт от"},
+    {.Name = "LabelFOPrefix",             .Class = Label,      .Parent = "GroupBoxPrefixes", .Bounds = {16, 92, 342, 16},  .Caption = "Префикс для передачи kestrelId заказа от Fast Operator"},
+    {.Name = "LabelCardEnd",              .Class = Label,      .Parent = "GroupBoxPrefixes", .Bounds = {346, 58, 14, 16},  .Caption = "до"},
+    {.Name = "EditKRIDPrefix",            .Class = Edit,       .Parent = "GroupBoxPrefixes", .Bounds = {369, 21, 150, 24}, .TabOrder = 0, .Hint = "GuestIdPrefix"},
+    {.Name = "EditCardEnd",               .Class = Edit,       .Parent = "GroupBoxPrefixes", .Bounds = {369, 55, 150, 24}, .TabOrder = 2, .Hint = "LastCardNumber", .Tag = 3},
+    {.Name = "EditFOPrefix",              .Class = Edit,       .Parent = "GroupBoxPrefixes", .Bounds = {369, 89, 150, 24}, .TabOrder = 3, .Hint = "FOOrderPrefix", .Tag = 3},
+    {.Name = "EditCardStart",             .Class = Edit,       .Parent = "GroupBoxPrefixes", .Bounds = {183, 55, 150, 24}, .TabOrder = 1, .Hint = "FirstCardNumber", .Tag = 3},
+};
+// clang-format on
+
 } // namespace
+
+std::span<const TLayoutRow> KestrelLayout() {
+    return Layout;
+}
 
 bool IsValidCardRange(const std::string& FirstText, const std::string& LastText) {
     int64_t first = 0;
@@ -30,168 +89,48 @@ bool IsValidCardRange(const std::string& FirstText, const std::string& LastText)
 TFormKestrelSettings::TFormKestrelSettings(TComponent* AOwner) : TFormFarCardsSettings(AOwner) {
     SetCaption("Интеграция с Kestrel");
 
-    LabelActionChargeCode = CreateComponent<TLabel>("LabelActionChargeCode");
-    LabelInterfaceCode = CreateComponent<TLabel>("LabelInterfaceCode");
-    LabelBonusChargeCode = CreateComponent<TLabel>("LabelBonusChargeCode");
-    LabelClearingCardCode = CreateComponent<TLabel>("LabelClearingCardCode");
-    LabelCleanOldOrders = CreateComponent<TLabel>("LabelCleanOldOrders");
-    EditActionChargeCode = CreateComponent<TEdit>("EditActionChargeCode");
-    EditInterfaceCode = CreateComponent<TEdit>("EditInterfaceCode");
-    EditBonusChargeCode = CreateComponent<TEdit>("EditBonusChargeCode");
-    CheckBoxSelectBonusAmount = CreateComponent<TCheckBox>("CheckBoxSelectBonusAmount");
-    CheckBoxDishDiscounts = CreateComponent<TCheckBox>("CheckBoxDishDiscounts");
-    EditClearingCardCode = CreateComponent<TEdit>("EditClearingCardCode");
-    CheckBoxCleanOldOrders = CreateComponent<TCheckBox>("CheckBoxCleanOldOrders");
-    EditCleanOldOrders = CreateComponent<TEdit>("EditCleanOldOrders");
-    LabelEndpointId = CreateComponent<TLabel>("LabelEndpointId");
-    Label2 = CreateComponent<TLabel>("Label2");
-    LabelPointOfContact = CreateComponent<TLabel>("LabelPointOfContact");
-    Label4 = CreateComponent<TLabel>("Label4");
-    LabelProductId = CreateComponent<TLabel>("LabelProductId");
-    Label1 = CreateComponent<TLabel>("Label1");
-    CheckBoxUseProxy = CreateComponent<TCheckBox>("CheckBoxUseProxy");
-    PanelProxy = CreateComponent<TPanel>("PanelProxy");
-    LabelProxyPort = CreateComponent<TLabel>("LabelProxyPort");
-    LabelProxyAddress = CreateComponent<TLabel>("LabelProxyAddress");
-    EditProxyAddress = CreateComponent<TEdit>("EditProxyAddress");
-    EditProxyPort = CreateComponent<TEdit>("EditProxyPort");
-    EditEndpointId = CreateComponent<TEdit>("EditEndpointId");
-    EditPointOfContact = CreateComponent<TEdit>("EditPointOfContact");
-    EditProductId = CreateComponent<TEdit>("EditProductId");
-    GroupBoxPrefixes = CreateComponent<TGroupBox>("GroupBoxPrefixes");
-    LabelKRIDPrefix = CreateComponent<TLabel>("LabelKRIDPrefix");
-    LabelCardStart = CreateComponent<TLabel>("LabelCardStart");
-    LabelFOPrefix = CreateComponent<TLabel>("LabelFOPrefix");
-    LabelCardEnd = CreateComponent<TLabel>("LabelCardEnd");
-    EditKRIDPrefix = CreateComponent<TEdit>("EditKRIDPrefix");
-    EditCardEnd = CreateComponent<TEdit>("EditCardEnd");
-    EditFOPrefix = CreateComponent<TEdit>("EditFOPrefix");
-    EditCardStart = CreateComponent<TEdit>("EditCardStart");
+    BuildLayout(this, KestrelLayout());
+    LabelActionChargeCode = LayoutControl<TLabel>(this, "LabelActionChargeCode");
+    LabelInterfaceCode = LayoutControl<TLabel>(this, "LabelInterfaceCode");
+    LabelBonusChargeCode = LayoutControl<TLabel>(this, "LabelBonusChargeCode");
+    LabelClearingCardCode = LayoutControl<TLabel>(this, "LabelClearingCardCode");
+    LabelCleanOldOrders = LayoutControl<TLabel>(this, "LabelCleanOldOrders");
+    EditActionChargeCode = LayoutControl<TEdit>(this, "EditActionChargeCode");
+    EditInterfaceCode = LayoutControl<TEdit>(this, "EditInterfaceCode");
+    EditBonusChargeCode = LayoutControl<TEdit>(this, "EditBonusChargeCode");
+    CheckBoxSelectBonusAmount = LayoutControl<TCheckBox>(this, "CheckBoxSelectBonusAmount");
+    CheckBoxDishDiscounts = LayoutControl<TCheckBox>(this, "CheckBoxDishDiscounts");
+    EditClearingCardCode = LayoutControl<TEdit>(this, "EditClearingCardCode");
+    CheckBoxCleanOldOrders = LayoutControl<TCheckBox>(this, "CheckBoxCleanOldOrders");
+    EditCleanOldOrders = LayoutControl<TEdit>(this, "EditCleanOldOrders");
+    LabelEndpointId = LayoutControl<TLabel>(this, "LabelEndpointId");
+    Label2 = LayoutControl<TLabel>(this, "Label2");
+    LabelPointOfContact = LayoutControl<TLabel>(this, "LabelPointOfContact");
+    Label4 = LayoutControl<TLabel>(this, "Label4");
+    LabelProductId = LayoutControl<TLabel>(this, "LabelProductId");
+    Label1 = LayoutControl<TLabel>(this, "Label1");
+    CheckBoxUseProxy = LayoutControl<TCheckBox>(this, "CheckBoxUseProxy");
+    PanelProxy = LayoutControl<TPanel>(this, "PanelProxy");
+    LabelProxyPort = LayoutControl<TLabel>(this, "LabelProxyPort");
+    LabelProxyAddress = LayoutControl<TLabel>(this, "LabelProxyAddress");
+    EditProxyAddress = LayoutControl<TEdit>(this, "EditProxyAddress");
+    EditProxyPort = LayoutControl<TEdit>(this, "EditProxyPort");
+    EditEndpointId = LayoutControl<TEdit>(this, "EditEndpointId");
+    EditPointOfContact = LayoutControl<TEdit>(this, "EditPointOfContact");
+    EditProductId = LayoutControl<TEdit>(this, "EditProductId");
+    GroupBoxPrefixes = LayoutControl<TGroupBox>(this, "GroupBoxPrefixes");
+    LabelKRIDPrefix = LayoutControl<TLabel>(this, "LabelKRIDPrefix");
+    LabelCardStart = LayoutControl<TLabel>(this, "LabelCardStart");
+    LabelFOPrefix = LayoutControl<TLabel>(this, "LabelFOPrefix");
+    LabelCardEnd = LayoutControl<TLabel>(this, "LabelCardEnd");
+    EditKRIDPrefix = LayoutControl<TEdit>(this, "EditKRIDPrefix");
+    EditCardEnd = LayoutControl<TEdit>(this, "EditCardEnd");
+    EditFOPrefix = LayoutControl<TEdit>(this, "EditFOPrefix");
+    EditCardStart = LayoutControl<TEdit>(this, "EditCardStart");
 
-    // The inherited containers leave the stack while they take their new design bounds and the new
-    // box joins them; stacked again in the order of their design tops, they keep that order.
-    for (TControl* container : {static_cast<TControl*>(GroupBoxAPI), static_cast<TControl*>(GroupBoxRKeeper),
-                                static_cast<TControl*>(GroupBoxLog), static_cast<TControl*>(PanelExtraButtons)})
-        container->SetAlign(alNone);
-
-    // The connection to the service.
-    GroupBoxAPI->SetBounds(3, 3, 620, 262);
-    EditAPIURL->SetWidth(497);
-    PlaceControl(LabelEndpointId, GroupBoxAPI, 16, 92, 65, LabelHeight);
-    LabelEndpointId->SetCaption("Endpoint ID");
-    PlaceControl(EditEndpointId, GroupBoxAPI, 101, 89, 308, EditHeight);
-    PlaceControl(Label2, GroupBoxAPI, 418, 92, 132, LabelHeight);
-    Label2->SetCaption("( ID проекта Kestrel )");
-    PlaceControl(LabelPointOfContact, GroupBoxAPI, 16, 126, 77, LabelHeight);
-    LabelPointOfContact->SetCaption("ID ресторана");
-    PlaceControl(EditPointOfContact, GroupBoxAPI, 101, 123, 308, EditHeight);
-    PlaceControl(Label4, GroupBoxAPI, 418, 126, 153, LabelHeight);
-    Label4->SetCaption("( Kestrel pointOfContact )");
-    PlaceControl(LabelProductId, GroupBoxAPI, 16, 160, 73, LabelHeight);
-    LabelProductId->SetCaption("Имя Id блюд");
-    PlaceControl(EditProductId, GroupBoxAPI, 101, 157, 308, EditHeight);
-    PlaceControl(Label1, GroupBoxAPI, 418, 160, 161, LabelHeight);
-    Label1->SetCaption("( Для раздела product/ids )");
-    PlaceControl(CheckBoxUseProxy, GroupBoxAPI, 101, 194, 308, CheckBoxHeight);
-    CheckBoxUseProxy->SetCaption("Подключаться через HTTPS прокси");
-    PlaceControl(PanelProxy, GroupBoxAPI, 2, 219, 629, ProxyRowHeight);
     PanelProxy->SetBevelOuter(bvNone);
-    PanelProxy->SetCaption("");
-    PlaceControl(LabelProxyAddress, PanelProxy, 14, 9, 79, LabelHeight);
-    LabelProxyAddress->SetCaption("Адрес прокси");
-    PlaceControl(EditProxyAddress, PanelProxy, 99, 6, 138, EditHeight);
-    PlaceControl(LabelProxyPort, PanelProxy, 247, 9, 72, LabelHeight);
-    LabelProxyPort->SetCaption("Порт прокси");
-    PlaceControl(EditProxyPort, PanelProxy, 325, 6, 82, EditHeight);
-    EditProxyAddress->SetTabOrder(0);
-    EditProxyPort->SetTabOrder(1);
-    EditAPIURL->SetTabOrder(0);
-    EditSecretKey->SetTabOrder(1);
-    EditEndpointId->SetTabOrder(2);
-    EditPointOfContact->SetTabOrder(3);
-    CheckBoxUseProxy->SetTabOrder(4);
-    PanelProxy->SetTabOrder(5);
-    EditProductId->SetTabOrder(6);
-
-    // RKeeper codes and the clean-up of old orders.
-    GroupBoxRKeeper->SetBounds(3, 271, 620, 260);
-    LabelGuestChargeCode->SetWidth(140);
-    LabelGuestChargeCode->SetCaption("Код скидки для бонусов");
-    // Not bound (labels never are): the caption that RadioGroupWorkModeClick puts in place.
-    LabelGuestChargeCode->SetHint("Код скидки для авторизации карты");
-    PlaceControl(LabelBonusChargeCode, GroupBoxRKeeper, 16, 58, 140, LabelHeight);
-    LabelBonusChargeCode->SetCaption("Код скидки для бонусов");
     LabelBonusChargeCode->SetVisible(false);
-    PlaceControl(EditBonusChargeCode, GroupBoxRKeeper, 327, 55, 82, EditHeight);
     EditBonusChargeCode->SetVisible(false);
-    PlaceControl(LabelActionChargeCode, GroupBoxRKeeper, 16, 92, 127, LabelHeight);
-    LabelActionChargeCode->SetCaption("Код скидки для акций");
-    PlaceControl(EditActionChargeCode, GroupBoxRKeeper, 327, 89, 82, EditHeight);
-    PlaceControl(LabelInterfaceCode, GroupBoxRKeeper, 16, 126, 96, LabelHeight);
-    LabelInterfaceCode->SetCaption("Код интерфейса");
-    PlaceControl(EditInterfaceCode, GroupBoxRKeeper, 327, 123, 82, EditHeight);
-    PlaceControl(CheckBoxSelectBonusAmount, GroupBoxRKeeper, 16, 160, 267, CheckBoxHeight);
-    CheckBoxSelectBonusAmount->SetCaption("Выбрать сумму бонусов к списанию");
-    PlaceControl(CheckBoxDishDiscounts, GroupBoxRKeeper, 327, 160, 267, CheckBoxHeight);
-    CheckBoxDishDiscounts->SetCaption("Использовать скидки на блюдо");
-    PlaceControl(LabelClearingCardCode, GroupBoxRKeeper, 16, 190, 261, LabelHeight);
-    LabelClearingCardCode->SetCaption("Код карты для удаления рассчета из заказа");
-    PlaceControl(EditClearingCardCode, GroupBoxRKeeper, 327, 187, 192, EditHeight);
-    PlaceControl(CheckBoxCleanOldOrders, GroupBoxRKeeper, 16, 224, 305, CheckBoxHeight);
-    CheckBoxCleanOldOrders->SetCaption("Автоматически удалять старые расчеты через");
-    PlaceControl(EditCleanOldOrders, GroupBoxRKeeper, 327, 221, 82, EditHeight);
-    PlaceControl(LabelCleanOldOrders, GroupBoxRKeeper, 418, 224, 34, LabelHeight);
-    LabelCleanOldOrders->SetCaption("часов");
-    EditGuestChargeCode->SetTabOrder(0);
-    EditGuestBonusTypeCode->SetTabOrder(1);
-    EditBonusChargeCode->SetTabOrder(2);
-    EditActionChargeCode->SetTabOrder(3);
-    EditInterfaceCode->SetTabOrder(4);
-    CheckBoxSelectBonusAmount->SetTabOrder(5);
-    CheckBoxDishDiscounts->SetTabOrder(6);
-    EditClearingCardCode->SetTabOrder(7);
-    CheckBoxCleanOldOrders->SetTabOrder(8);
-    EditCleanOldOrders->SetTabOrder(9);
-
-    // Card range and identifier prefixes.
-    PlaceControl(GroupBoxPrefixes, this, 3, 537, 620, 126);
-    GroupBoxPrefixes->SetCaption("Диапазоны и префиксы");
-    GroupBoxPrefixes->SetMargins(3, 3, 3, 3);
-    GroupBoxPrefixes->SetAlignWithMargins(true);
-    PlaceControl(LabelKRIDPrefix, GroupBoxPrefixes, 16, 24, 213, LabelHeight);
-    LabelKRIDPrefix->SetCaption("Префикс для ввода kestrelId гостя");
-    PlaceControl(EditKRIDPrefix, GroupBoxPrefixes, 369, 21, 150, EditHeight);
-    PlaceControl(LabelCardStart, GroupBoxPrefixes, 16, 58, 158, LabelHeight);
-    LabelCardStart->SetCaption("Диапазон номеров карт от");
-    PlaceControl(EditCardStart, GroupBoxPrefixes, 183, 55, 150, EditHeight);
-    PlaceControl(LabelCardEnd, GroupBoxPrefixes, 346, 58, 14, LabelHeight);
-    LabelCardEnd->SetCaption("до");
-    PlaceControl(EditCardEnd, GroupBoxPrefixes, 369, 55, 150, EditHeight);
-    PlaceControl(LabelFOPrefix, GroupBoxPrefixes, 16, 92, 342, LabelHeight);
-    LabelFOPrefix->SetCaption("Префикс для передачи kestrelId заказа от Fast Operator");
-    PlaceControl(EditFOPrefix, GroupBoxPrefixes, 369, 89, 150, EditHeight);
-    EditKRIDPrefix->SetTabOrder(0);
-    EditCardStart->SetTabOrder(1);
-    EditCardEnd->SetTabOrder(2);
-    EditFOPrefix->SetTabOrder(3);
-
-    // Logging and the button row.
-    GroupBoxLog->SetMargins(3, 3, 3, 3);
-    GroupBoxLog->SetAlignWithMargins(true);
-    GroupBoxLog->SetBounds(3, 669, 620, 180);
-    RadioGroupLogVerbosity->SetWidth(577);
-    PanelExtraButtons->SetBounds(0, 852, 626, 52);
-    ButtonNewValue->SetLeft(493);
-
-    for (TControl* container : {static_cast<TControl*>(GroupBoxAPI), static_cast<TControl*>(GroupBoxRKeeper),
-                                static_cast<TControl*>(GroupBoxPrefixes), static_cast<TControl*>(GroupBoxLog),
-                                static_cast<TControl*>(PanelExtraButtons)})
-        container->SetAlign(alTop);
-    GroupBoxAPI->SetTabOrder(0);
-    GroupBoxRKeeper->SetTabOrder(1);
-    GroupBoxLog->SetTabOrder(2);
-    PanelExtraButtons->SetTabOrder(3);
-    GroupBoxPrefixes->SetTabOrder(4);
 
     // Design values; the fill on loading and the defaults replace them.
     EditEndpointId->SetText("demo-test-1C-shop");
@@ -199,47 +138,21 @@ TFormKestrelSettings::TFormKestrelSettings(TComponent* AOwner) : TFormFarCardsSe
     CheckBoxSelectBonusAmount->SetChecked(true);
     CheckBoxDishDiscounts->SetChecked(true);
 
-    // Bindings and events.
+    // Events.
     const auto change = [this](TObject* Sender) { CommonControlChange(Sender); };
     const auto digitsOnly = [this](TObject* Sender, char& Key) { DigitsOnlyKeyPress(Sender, Key); };
-    struct TEditBinding {
-        TEdit* Edit;
-        const char* Hint;
-        int Tag;
-        bool DigitsOnly;
-    };
-    const TEditBinding edits[] = {
-        {EditEndpointId, "EndpointId", 0, false},
-        {EditPointOfContact, "PointOfContact", 0, false},
-        {EditProductId, "ProductId", 0, false},
-        {EditProxyAddress, "ProxyAddress", 0, false},
-        {EditProxyPort, "ProxyPort", 1, true},
-        {EditBonusChargeCode, "BonusSumDiscountCode", 1, true},
-        {EditActionChargeCode, "ActionDiscountCode", 1, true},
-        {EditInterfaceCode, "InterfaceCode", 1, true},
-        {EditClearingCardCode, "ClearingCardCode", 3, true},
-        {EditCleanOldOrders, "CleanOldOrdersDelta", 1, true},
-        {EditKRIDPrefix, "GuestIdPrefix", 0, true},
-        {EditFOPrefix, "FOOrderPrefix", 3, false},
-        {EditCardStart, "FirstCardNumber", 3, true},
-        {EditCardEnd, "LastCardNumber", 3, true},
-    };
-    for (const TEditBinding& binding : edits) {
-        binding.Edit->SetHint(binding.Hint);
-        binding.Edit->SetTag(binding.Tag);
-        binding.Edit->OnChange = change;
-        if (binding.DigitsOnly)
-            binding.Edit->OnKeyPress = digitsOnly;
-    }
+    for (TEdit* edit : {EditEndpointId, EditPointOfContact, EditProductId, EditProxyAddress, EditProxyPort,
+                        EditBonusChargeCode, EditActionChargeCode, EditInterfaceCode, EditClearingCardCode,
+                        EditCleanOldOrders, EditKRIDPrefix, EditFOPrefix, EditCardStart, EditCardEnd})
+        edit->OnChange = change;
+    for (TEdit* edit : {EditProxyPort, EditBonusChargeCode, EditActionChargeCode, EditInterfaceCode,
+                        EditClearingCardCode, EditCleanOldOrders, EditKRIDPrefix, EditCardStart, EditCardEnd})
+        edit->OnKeyPress = digitsOnly;
     EditFOPrefix->OnKeyPress = [this](TObject* Sender, char& Key) { EditFOPrefixKeyPress(Sender, Key); };
 
-    CheckBoxUseProxy->SetHint("UseProxy");
     CheckBoxUseProxy->OnClick = [this](TObject* Sender) { CheckBoxUseProxyClick(Sender); };
-    CheckBoxSelectBonusAmount->SetHint("EnterBonusSum");
     CheckBoxSelectBonusAmount->OnClick = change;
-    CheckBoxDishDiscounts->SetHint("DishDiscounts");
     CheckBoxDishDiscounts->OnClick = change;
-    CheckBoxCleanOldOrders->SetHint("CleanOldOrders");
     CheckBoxCleanOldOrders->OnClick = change;
 }
 

@@ -4,6 +4,7 @@
 // and two identifier prefixes to the inherited card-interface form.
 #pragma once
 
+#include <span>
 #include <string>
 
 #include "forms/FarCardsSettings.h"
@@ -11,6 +12,9 @@
 // True when LastText is a number not below FirstText, both read as signed 64-bit integers in the
 // integer syntax of the bound edits; a first number that does not parse counts as 0, a last one as -1.
 bool IsValidCardRange(const std::string& FirstText, const std::string& LastText);
+
+// The designed layout of the main window: the inherited controls it changes, then its own.
+std::span<const TLayoutRow> KestrelLayout();
 
 class TFormKestrelSettings : public TFormFarCardsSettings {
 public:

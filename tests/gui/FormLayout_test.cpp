@@ -11,6 +11,7 @@
 #include "TestForms.h"
 #include "forms/FarCardsSettings.h"
 #include "forms/FormLayout.h"
+#include "forms/KRSettings.h"
 #include "forms/PasswordSetForm.h"
 #include "forms/Pswd.h"
 #include "platform/gui/ExtCtrls.h"
@@ -33,6 +34,7 @@ const std::vector<TLayoutCase>& LayoutCases() {
         {"password prompt", DlgGetValueLayout, [] { return TComponentPtr<TForm>(new TDlgGetValue(nullptr)); }},
         {"card-interface window", FarCardsLayout,
          [] { return TComponentPtr<TForm>(new TFormFarCardsSettings(nullptr)); }},
+        {"main window", KestrelLayout, [] { return TComponentPtr<TForm>(new TFormKestrelSettings(nullptr)); }},
     };
     return cases;
 }
@@ -193,6 +195,9 @@ TEST_F(FormLayoutTest, SpotChecksOfTheDesign) {
         {FarCardsLayout(), "GroupBoxRKeeper", 3, 103, 633, 94, 1},
         {FarCardsLayout(), "RadioGroupLogVerbosity", 16, 55, 596, 70, 1},
         {FarCardsLayout(), "ButtonNewValue", 506, 6, 116, 25, 0},
+        {KestrelLayout(), "GroupBoxPrefixes", 3, 537, 620, 126, 4},
+        {KestrelLayout(), "PanelProxy", 2, 219, 629, 34, 5},
+        {KestrelLayout(), "EditClearingCardCode", 327, 187, 192, 24, 7},
     };
     for (const TSpot& spot : spots) {
         SCOPED_TRACE(spot.Name);
