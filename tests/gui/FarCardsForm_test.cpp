@@ -183,14 +183,16 @@ TEST(FarCardsFormStructure, BindingsAndHandlers) {
         EXPECT_EQ(label->Hint(), "") << label->Name();
 }
 
+// The stacked containers and the anchored controls as the loaded window places them; every other
+// control's design place is its layout table's, checked for every form at once.
 TEST_F(FarCardsFormTest, Layout) {
     TFormPtr form = Start();
     ASSERT_TRUE(form);
     struct TRow {
         TControl* Control;
         TControl* Parent;
-        int Left, Top, Width, Height; // Width -1: a label that fits its caption
-        int TabOrder;                 // -1: a label
+        int Left, Top, Width, Height;
+        int TabOrder;
         const char* Caption;
         TAnchors Anchors;
     };
@@ -200,19 +202,9 @@ TEST_F(FarCardsFormTest, Layout) {
         {form->GroupBoxRKeeper, form.get(), 3, 103, 633, 94, 1, "Настройки RKeeper", lt},
         {form->GroupBoxLog, form.get(), 0, 200, 639, 180, 2, "Ведение лога", lt},
         {form->PanelExtraButtons, form.get(), 0, 380, 639, 52, 3, "", lt},
-        {form->LabelAPIURL, form->GroupBoxAPI, 16, 24, -1, -1, -1, "URL API", lt},
         {form->EditAPIURL, form->GroupBoxAPI, 101, 21, 510, 24, 0, "", lt | akRight},
-        {form->LabelSecretKey, form->GroupBoxAPI, 16, 58, -1, -1, -1, "Ключ API", lt},
-        {form->EditSecretKey, form->GroupBoxAPI, 101, 55, 308, 24, 1, "", lt},
-        {form->LabelGuestChargeCode, form->GroupBoxRKeeper, 16, 24, -1, -1, -1, "Код скидки", lt},
-        {form->EditGuestChargeCode, form->GroupBoxRKeeper, 327, 21, 82, 24, 0, "", lt},
-        {form->LabelGuestBonusTypeCode, form->GroupBoxRKeeper, 16, 58, -1, -1, -1, "Код типа бонуса по умолчанию", lt},
-        {form->EditGuestBonusTypeCode, form->GroupBoxRKeeper, 327, 55, 82, 24, 1, "", lt},
-        {form->CheckBoxLogFile, form->GroupBoxLog, 17, 24, 216, 17, 0, "Записывать лог работы в файл", lt},
         {form->RadioGroupLogVerbosity, form->GroupBoxLog, 16, 55, 596, 70, 1, "Насколько подробным должен быть лог",
          lt | akRight},
-        {form->CheckBoxHttpLogFile, form->GroupBoxLog, 17, 142, 320, 17, 2,
-         "Записывать весь http трафик в отдельный файл", lt},
         {form->ButtonNewValue, form->PanelExtraButtons, 506, 6, 116, 25, 0, ChangePasswordCaption, akTop | akRight},
     };
     for (const TRow& row : rows) {
@@ -220,13 +212,9 @@ TEST_F(FarCardsFormTest, Layout) {
         EXPECT_EQ(row.Control->Parent(), row.Parent);
         EXPECT_EQ(row.Control->Left(), row.Left);
         EXPECT_EQ(row.Control->Top(), row.Top);
-        if (row.Width >= 0) {
-            EXPECT_EQ(row.Control->Width(), row.Width);
-            EXPECT_EQ(row.Control->Height(), row.Height);
-        }
-        if (auto* win = dynamic_cast<TWinControl*>(row.Control)) {
-            EXPECT_EQ(win->TabOrder(), row.TabOrder);
-        }
+        EXPECT_EQ(row.Control->Width(), row.Width);
+        EXPECT_EQ(row.Control->Height(), row.Height);
+        EXPECT_EQ(dynamic_cast<TWinControl*>(row.Control)->TabOrder(), row.TabOrder);
         EXPECT_EQ(row.Control->Caption(), row.Caption);
         EXPECT_EQ(row.Control->Anchors(), row.Anchors);
     }

@@ -5,6 +5,7 @@
 #include <set>
 #include <span>
 #include <string>
+#include <vector>
 
 #include <gtest/gtest.h>
 
@@ -26,7 +27,20 @@ struct TLayoutCase {
     std::function<std::span<const TLayoutRow>()> Table;
     // The form as its constructor leaves it, before anything is loaded or shown.
     std::function<TComponentPtr<TForm>()> Construct;
+    // A derived form's base table: the rows its own table does not name hold for it too.
+    std::function<std::span<const TLayoutRow>()> Inherited = nullptr;
 };
+
+// The rows that hold for the form of c: its own, then the inherited ones it leaves as they are.
+std::vector<TLayoutRow> EffectiveRows(const TLayoutCase& c) {
+    const std::span<const TLayoutRow> own = c.Table();
+    std::vector<TLayoutRow> rows(own.begin(), own.end());
+    if (c.Inherited)
+        for (const TLayoutRow& row : c.Inherited())
+            if (!FindLayoutRow(own, row.Name))
+                rows.push_back(row);
+    return rows;
+}
 
 const std::vector<TLayoutCase>& LayoutCases() {
     static const std::vector<TLayoutCase> cases = {
@@ -34,7 +48,8 @@ const std::vector<TLayoutCase>& LayoutCases() {
         {"password prompt", DlgGetValueLayout, [] { return TComponentPtr<TForm>(new TDlgGetValue(nullptr)); }},
         {"card-interface window", FarCardsLayout,
          [] { return TComponentPtr<TForm>(new TFormFarCardsSettings(nullptr)); }},
-        {"main window", KestrelLayout, [] { return TComponentPtr<TForm>(new TFormKestrelSettings(nullptr)); }},
+        {"main window", KestrelLayout, [] { return TComponentPtr<TForm>(new TFormKestrelSettings(nullptr)); },
+         FarCardsLayout},
     };
     return cases;
 }
@@ -133,7 +148,7 @@ TEST_F(FormLayoutTest, EveryFormIsBuiltAsItsTableSays) {
     for (const TLayoutCase& c : LayoutCases()) {
         SCOPED_TRACE(c.What);
         TComponentPtr<TForm> form = c.Construct();
-        for (const TLayoutRow& row : c.Table()) {
+        for (const TLayoutRow& row : EffectiveRows(c)) {
             SCOPED_TRACE(row.Name);
             TComponent* component = form->FindComponent(row.Name);
             ASSERT_NE(component, nullptr);
@@ -143,6 +158,10 @@ TEST_F(FormLayoutTest, EveryFormIsBuiltAsItsTableSays) {
             TWinControl* parent =
                 *row.Parent ? dynamic_cast<TWinControl*>(form->FindComponent(row.Parent)) : form.get();
             EXPECT_EQ(control->Parent(), parent);
+            // Captions as designed, before a dialog decodes its own on creation.
+            if (row.Caption) {
+                EXPECT_EQ(control->Caption(), row.Caption);
+            }
             EXPECT_EQ(control->Hint(), row.Hint);
             EXPECT_EQ(control->Tag(), row.Tag);
             EXPECT_EQ(control->Anchors(), row.Anchors);

@@ -387,74 +387,13 @@ TEST_F(KestrelFormTest, LayoutOfTheBoxesFollowsTheProxyRow) {
     EXPECT_EQ(form->ButtonNewValue->Left(), boxWidth + 6 - 116 - 17);
 }
 
+// The design places of the controls are the layout table's, checked for every form at once.
 TEST(KestrelFormStructure, ControlsOfTheBoxes) {
     TComponentPtr<TFormKestrelSettings> form(new TFormKestrelSettings(nullptr));
-    struct TRow {
-        const char* Control;
-        const char* Parent;
-        int Left, Top, Width, Height; // Width and Height -1: a label that fits its caption
-        int TabOrder;                 // -1: a label
-        const char* Caption;
-    };
-    const TRow rows[] = {
-        {"EditEndpointId", "GroupBoxAPI", 101, 89, 308, 24, 2, "demo-test-1C-shop"},
-        {"EditPointOfContact", "GroupBoxAPI", 101, 123, 308, 24, 3, ""},
-        {"CheckBoxUseProxy", "GroupBoxAPI", 101, 194, 308, 17, 4, "Подключаться через HTTPS прокси"},
-        {"PanelProxy", "GroupBoxAPI", 2, 219, 629, 34, 5, ""},
-        {"EditProductId", "GroupBoxAPI", 101, 157, 308, 24, 6, "rkeeper"},
-        {"LabelEndpointId", "GroupBoxAPI", 16, 92, -1, -1, -1, "Endpoint ID"},
-        {"Label2", "GroupBoxAPI", 418, 92, -1, -1, -1, "( ID проекта Kestrel )"},
-        {"LabelPointOfContact", "GroupBoxAPI", 16, 126, -1, -1, -1, "ID ресторана"},
-        {"Label4", "GroupBoxAPI", 418, 126, -1, -1, -1, "( Kestrel pointOfContact )"},
-        {"LabelProductId", "GroupBoxAPI", 16, 160, -1, -1, -1, "Имя Id блюд"},
-        {"Label1", "GroupBoxAPI", 418, 160, -1, -1, -1, "( Для раздела product/ids )"},
-        {"LabelProxyAddress", "PanelProxy", 14, 9, -1, -1, -1, "Адрес прокси"},
-        {"EditProxyAddress", "PanelProxy", 99, 6, 138, 24, 0, ""},
-        {"LabelProxyPort", "PanelProxy", 247, 9, -1, -1, -1, "Порт прокси"},
-        {"EditProxyPort", "PanelProxy", 325, 6, 82, 24, 1, ""},
-        {"EditGuestChargeCode", "GroupBoxRKeeper", 327, 21, 82, 24, 0, ""},
-        {"EditGuestBonusTypeCode", "GroupBoxRKeeper", 327, 55, 82, 24, 1, ""},
-        {"LabelBonusChargeCode", "GroupBoxRKeeper", 16, 58, -1, -1, -1, "Код скидки для бонусов"},
-        {"EditBonusChargeCode", "GroupBoxRKeeper", 327, 55, 82, 24, 2, ""},
-        {"LabelActionChargeCode", "GroupBoxRKeeper", 16, 92, -1, -1, -1, "Код скидки для акций"},
-        {"EditActionChargeCode", "GroupBoxRKeeper", 327, 89, 82, 24, 3, ""},
-        {"LabelInterfaceCode", "GroupBoxRKeeper", 16, 126, -1, -1, -1, "Код интерфейса"},
-        {"EditInterfaceCode", "GroupBoxRKeeper", 327, 123, 82, 24, 4, ""},
-        {"CheckBoxSelectBonusAmount", "GroupBoxRKeeper", 16, 160, 267, 17, 5, "Выбрать сумму бонусов к списанию"},
-        {"CheckBoxDishDiscounts", "GroupBoxRKeeper", 327, 160, 267, 17, 6, "Использовать скидки на блюдо"},
-        {"LabelClearingCardCode", "GroupBoxRKeeper", 16, 190, -1, -1, -1, "Код карты для удаления рассчета из заказа"},
-        {"EditClearingCardCode", "GroupBoxRKeeper", 327, 187, 192, 24, 7, ""},
-        {"CheckBoxCleanOldOrders", "GroupBoxRKeeper", 16, 224, 305, 17, 8,
-         "Автоматически удалять старые расчеты через"},
-        {"EditCleanOldOrders", "GroupBoxRKeeper", 327, 221, 82, 24, 9, ""},
-        {"LabelCleanOldOrders", "GroupBoxRKeeper", 418, 224, -1, -1, -1, "часов"},
-        {"LabelKRIDPrefix", "GroupBoxPrefixes", 16, 24, -1, -1, -1, "Префикс для ввода kestrelId гостя"},
-        {"EditKRIDPrefix", "GroupBoxPrefixes", 369, 21, 150, 24, 0, ""},
-        {"LabelCardStart", "GroupBoxPrefixes", 16, 58, -1, -1, -1, "Диапазон номеров карт от"},
-        {"EditCardStart", "GroupBoxPrefixes", 183, 55, 150, 24, 1, ""},
-        {"LabelCardEnd", "GroupBoxPrefixes", 346, 58, -1, -1, -1, "до"},
-        {"EditCardEnd", "GroupBoxPrefixes", 369, 55, 150, 24, 2, ""},
-        {"LabelFOPrefix", "GroupBoxPrefixes", 16, 92, -1, -1, -1,
-         "Префикс для передачи kestrelId заказа от Fast Operator"},
-        {"EditFOPrefix", "GroupBoxPrefixes", 369, 89, 150, 24, 3, ""},
-    };
-    for (const TRow& row : rows) {
-        SCOPED_TRACE(row.Control);
-        auto* control = dynamic_cast<TControl*>(form->FindComponent(row.Control));
-        ASSERT_NE(control, nullptr);
-        ASSERT_NE(control->Parent(), nullptr);
-        EXPECT_EQ(control->Parent()->Name(), row.Parent);
-        EXPECT_EQ(control->Left(), row.Left);
-        EXPECT_EQ(control->Top(), row.Top);
-        if (row.Width >= 0) {
-            EXPECT_EQ(control->Width(), row.Width);
-            EXPECT_EQ(control->Height(), row.Height);
-        }
-        if (auto* win = dynamic_cast<TWinControl*>(control)) {
-            EXPECT_EQ(win->TabOrder(), row.TabOrder);
-        }
-        EXPECT_EQ(control->Caption(), row.Caption);
-    }
+    for (TControl* control : std::initializer_list<TControl*>{form->LabelProxyAddress, form->EditProxyAddress,
+                                                              form->LabelProxyPort, form->EditProxyPort})
+        EXPECT_EQ(control->Parent(), form->PanelProxy) << control->Name();
+    EXPECT_EQ(form->PanelProxy->Parent(), form->GroupBoxAPI);
     EXPECT_EQ(form->GroupBoxPrefixes->Caption(), "Диапазоны и префиксы");
     EXPECT_TRUE(form->GroupBoxPrefixes->AlignWithMargins());
     EXPECT_TRUE(form->GroupBoxLog->AlignWithMargins());
