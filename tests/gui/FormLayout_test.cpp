@@ -198,6 +198,75 @@ TEST_F(FormLayoutTest, TheBuilderRefusesABrokenTable) {
     }
 }
 
+// The right edge of what a control shows: a bevel-less panel shows nothing of its own, only the
+// controls it holds.
+int ShownRight(const TControl* control) {
+    const auto* panel = dynamic_cast<const TPanel*>(control);
+    if (!panel || panel->BevelOuter() != bvNone)
+        return control->Left() + control->Width();
+    int right = control->Left();
+    for (int i = 0; i < panel->ControlCount(); ++i)
+        if (panel->Controls(i)->Visible())
+            right = std::max(right, ShownRight(panel->Controls(i)) + control->Left());
+    return right;
+}
+
+// Every visible control of parent, and of its containers in turn, lies inside its parent's client
+// area; labels are left to the caption checks, which measure their text. A form that scrolls may
+// reach below its client area.
+void CheckInsideParents(TWinControl* parent, bool scrolls) {
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        TControl* control = parent->Controls(i);
+        if (!control->Visible())
+            continue;
+        SCOPED_TRACE(control->Name());
+        if (!dynamic_cast<TLabel*>(control)) {
+            EXPECT_GE(control->Left(), 0);
+            EXPECT_GE(control->Top(), 0);
+            EXPECT_LE(ShownRight(control), parent->ClientWidth());
+            if (!scrolls) {
+                EXPECT_LE(control->Top() + control->Height(), parent->ClientHeight());
+            }
+        }
+        if (auto* container = dynamic_cast<TWinControl*>(control))
+            CheckInsideParents(container, false);
+    }
+}
+
+class ShownFormLayoutTest : public FormTest {
+protected:
+    testsupport::TempDir Dir;
+};
+
+TEST_F(ShownFormLayoutTest, EveryControlOfEveryWindowStaysInsideItsParent) {
+    struct TCase {
+        const char* What;
+        std::function<TComponentPtr<TForm>()> Open;
+    };
+    auto withProxy = [](bool on) {
+        auto tree = TreeWithPassword();
+        tree->GetValue("UseProxy", true, TParamValueKind::Boolean).SetAsBoolean(on);
+        return tree;
+    };
+    const TCase cases[] = {
+        {"set-password dialog", [] { return TComponentPtr<TForm>(CreateForm<TDlgSetValue>(nullptr)); }},
+        {"password prompt", [] { return TComponentPtr<TForm>(CreateForm<TDlgGetValue>(nullptr)); }},
+        {"card-interface window",
+         [&] { return TComponentPtr<TForm>(StartWindow<TFormFarCardsSettings>(Dir, *TreeWithPassword()).release()); }},
+        {"main window without proxy",
+         [&] { return TComponentPtr<TForm>(StartWindow<TFormKestrelSettings>(Dir, *withProxy(false)).release()); }},
+        {"main window with proxy",
+         [&] { return TComponentPtr<TForm>(StartWindow<TFormKestrelSettings>(Dir, *withProxy(true)).release()); }},
+    };
+    for (const TCase& c : cases) {
+        SCOPED_TRACE(c.What);
+        TComponentPtr<TForm> form = c.Open();
+        form->Show();
+        ASSERT_TRUE(guitest::WaitFor([&] { return form->Visible(); }));
+        CheckInsideParents(form.get(), form->AutoScroll());
+    }
+}
+
 // A few figures of the designed layouts, so that a table cannot drift from the design unnoticed.
 TEST_F(FormLayoutTest, SpotChecksOfTheDesign) {
     struct TSpot {
