@@ -24,6 +24,7 @@
 #include "platform/base/Classes.h"
 #include "platform/base/ProgramPath.h"
 #include "platform/gui/qt/GuiPrivate.h"
+#include "platform/gui/qt/X11Frame.h"
 
 // ---------------------------------------------------------------------------------------------
 // TFormWidget
@@ -212,6 +213,9 @@ TKnownFrames& KnownFrames() {
 } // namespace
 
 TForm::TFrame TForm::ReportedFrame() const {
+    // The window manager's own statement where there is one; Qt's reckoning can be stale.
+    if (const auto stated = WindowManagerFrame(Widget()))
+        return TFrame{(*stated)[0], (*stated)[1], (*stated)[2], (*stated)[3]};
     // The window's own answer: the widget's copy is refreshed only by some of its events.
     if (const QWindow* window = Widget()->windowHandle(); window && Widget()->isVisible()) {
         const QMargins margins = window->frameMargins();

@@ -9,16 +9,19 @@
 #include "TestForms.h"
 #include "forms/KRSettings.h"
 #include "forms/PasswordSetForm.h"
+#include "platform/gui/qt/X11Frame.h"
 
 using namespace formtest;
 using testsupport::TempDir;
 
 namespace {
 
-// The outer window as the window system has it, frame included.
+// The outer window as the window system has it: the client area where the X server has it, and
+// around it the frame the window manager says it drew (Qt's own frame margins can be stale).
 TRect OuterRect(const TControl* form) {
-    const QRect r = form->Widget()->frameGeometry();
-    return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
+    const QRect r = form->Widget()->geometry();
+    const auto frame = WindowManagerFrame(form->Widget()).value_or(std::array<int, 4>{});
+    return TRect{r.left() - frame[0], r.top() - frame[1], r.right() + 1 + frame[2], r.bottom() + 1 + frame[3]};
 }
 
 class WindowManagerTest : public FormTest {
@@ -30,10 +33,7 @@ protected:
 
     // Waits for the frame: the outer window is then larger than its client area.
     static bool Framed(const TForm* form) {
-        return guitest::WaitFor([form] {
-            const QWidget* widget = form->Widget();
-            return widget->frameGeometry().height() > widget->height();
-        });
+        return guitest::WaitFor([form] { return WindowManagerFrame(form->Widget()).has_value(); });
     }
 
     TempDir Dir;
