@@ -18,7 +18,7 @@ JOBS=$(nproc 2>/dev/null || echo 2)
 
 PACKAGES=(
     build-essential cmake pkg-config
-    qt6-base-dev libgl-dev fonts-dejavu-core fonts-dejavu-extra
+    qt6-base-dev libgl-dev libxcb1-dev fonts-dejavu-core fonts-dejavu-extra
     # Faces with the widths of the forms' Arial and Tahoma (see platform/gui/Graphics.cpp).
     fonts-liberation2 fonts-wine
     # The desktop entry's check; a virtual display with a window manager for the window tests.
