@@ -36,9 +36,11 @@ struct TLayoutRow {
 };
 
 // Creates the controls of Rows owned by Form, in table order, or takes over a control of that name
-// the form already owns (a derived form changing an inherited one). Containers get their bounds
-// before their children and are aligned only after them, so that anchored children measure their
-// distances from the design size.
+// the form already owns (a derived form changing an inherited one: its row holds the whole control,
+// every column is applied, and its container leaves the stack until all are placed). Containers get
+// their bounds before their children and are aligned only after them, so that anchored children
+// measure their distances from the design size. Raises for a row whose container is missing or is
+// no container.
 void BuildLayout(TForm* Form, std::span<const TLayoutRow> Rows);
 
 // The control named Name of Form, of class T; raises when there is none, so that a table and the

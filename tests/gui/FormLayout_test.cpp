@@ -191,8 +191,11 @@ TEST_F(FormLayoutTest, TheBuilderRefusesABrokenTable) {
     const TLayoutRow orphan[] = {{.Name = "EditOrphan", .Class = Edit, .Parent = "GroupBoxMissing"}};
     const TLayoutRow notAContainer[] = {{.Name = "Label1", .Class = Label, .Bounds = {0, 0, 10, 10}},
                                         {.Name = "Edit1", .Class = Edit, .Parent = "Label1"}};
+    const TLayoutRow cycle[] = {{.Name = "Panel1", .Class = Panel, .Parent = "Panel2"},
+                                {.Name = "Panel2", .Class = Panel, .Parent = "Panel1"}};
     for (std::span<const TLayoutRow> rows :
-         {std::span<const TLayoutRow>(orphan), std::span<const TLayoutRow>(notAContainer)}) {
+         {std::span<const TLayoutRow>(orphan), std::span<const TLayoutRow>(notAContainer),
+          std::span<const TLayoutRow>(cycle)}) {
         TComponentPtr<TForm> form(new TForm(nullptr));
         EXPECT_THROW(BuildLayout(form.get(), rows), Exception);
     }
