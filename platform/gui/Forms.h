@@ -210,16 +210,6 @@ private:
     bool FPlacedByPosition = false;
 };
 
-// A control of the form, named and placed at the given bounds, as a form built in code makes each
-// of its controls.
-template <class T> T* PlaceOnForm(TForm* form, const char* name, int left, int top, int width, int height) {
-    T* control = new T(form);
-    control->SetName(name);
-    control->SetParent(form);
-    control->SetBounds(left, top, width, height);
-    return control;
-}
-
 template <class T, class... Args> T* CreateForm(TComponent* AOwner, Args&&... args) {
     T* form = new T(AOwner, std::forward<Args>(args)...);
     form->DoCreate();
