@@ -1,16 +1,3 @@
-# Cross build for Windows (i686) with Debian's MinGW-w64 (the posix thread model, which
-# std::thread needs); tests run under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR i686)
-set(CMAKE_C_COMPILER i686-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER i686-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER i686-w64-mingw32-windres)
-# KR_WINDOWS_DEPS: where dev.sh puts GoogleTest built for the target and the header-only libraries.
-set(CMAKE_FIND_ROOT_PATH /usr/i686-w64-mingw32 ${KR_WINDOWS_DEPS})
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KR_WINDOWS_DEPS)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-find_program(KR_WINE NAMES wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KR_WINE})
+# 32-bit Windows, the release target: it runs on 32- and 64-bit Windows.
+set(KR_MINGW_ARCH i686)
+include(${CMAKE_CURRENT_LIST_DIR}/MinGW.cmake)

@@ -1,16 +1,3 @@
-# Cross build for Windows (x86_64) with Debian's MinGW-w64 (the posix thread model, which
-# std::thread needs); tests run under Wine.
-set(CMAKE_SYSTEM_NAME Windows)
-set(CMAKE_SYSTEM_PROCESSOR x86_64)
-set(CMAKE_C_COMPILER x86_64-w64-mingw32-gcc-posix)
-set(CMAKE_CXX_COMPILER x86_64-w64-mingw32-g++-posix)
-set(CMAKE_RC_COMPILER x86_64-w64-mingw32-windres)
-# KR_WINDOWS_DEPS: where dev.sh puts GoogleTest built for the target and the header-only libraries.
-set(CMAKE_FIND_ROOT_PATH /usr/x86_64-w64-mingw32 ${KR_WINDOWS_DEPS})
-list(APPEND CMAKE_TRY_COMPILE_PLATFORM_VARIABLES KR_WINDOWS_DEPS)
-set(CMAKE_FIND_ROOT_PATH_MODE_PROGRAM NEVER)
-set(CMAKE_FIND_ROOT_PATH_MODE_LIBRARY ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_INCLUDE ONLY)
-set(CMAKE_FIND_ROOT_PATH_MODE_PACKAGE ONLY)
-find_program(KR_WINE NAMES wine REQUIRED)
-set(CMAKE_CROSSCOMPILING_EMULATOR ${KR_WINE})
+# 64-bit Windows only.
+set(KR_MINGW_ARCH x86_64)
+include(${CMAKE_CURRENT_LIST_DIR}/MinGW.cmake)

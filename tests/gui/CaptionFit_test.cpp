@@ -15,6 +15,7 @@
 #include <QStyle>
 #include <gtest/gtest.h>
 
+#include "EveryWindow.h"
 #include "TestForms.h"
 #include "forms/FarCardsSettings.h"
 #include "forms/KRSettings.h"
@@ -126,28 +127,9 @@ TEST_F(CaptionFitTest, DesignedFacesHaveTheirStandIns) {
 }
 
 TEST_F(CaptionFitTest, EveryWindowsCaptionsFitTheirDesignedBounds) {
-    struct Case {
-        const char* what;
-        std::function<TComponentPtr<TForm>()> open;
-    };
-    auto withProxy = [](bool on) {
-        auto tree = TreeWithPassword();
-        tree->GetValue("UseProxy", true, TParamValueKind::Boolean).SetAsBoolean(on);
-        return tree;
-    };
-    const Case cases[] = {
-        {"set-password dialog", [] { return TComponentPtr<TForm>(CreateForm<TDlgSetValue>(nullptr)); }},
-        {"password prompt", [] { return TComponentPtr<TForm>(CreateForm<TDlgGetValue>(nullptr)); }},
-        {"card-interface window",
-         [&] { return TComponentPtr<TForm>(StartWindow<TFormFarCardsSettings>(Dir, *TreeWithPassword()).release()); }},
-        {"main window without proxy",
-         [&] { return TComponentPtr<TForm>(StartWindow<TFormKestrelSettings>(Dir, *withProxy(false)).release()); }},
-        {"main window with proxy",
-         [&] { return TComponentPtr<TForm>(StartWindow<TFormKestrelSettings>(Dir, *withProxy(true)).release()); }},
-    };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.what);
-        TComponentPtr<TForm> form = c.open();
+    for (const TWindowCase& c : EveryWindow(Dir)) {
+        SCOPED_TRACE(c.What);
+        TComponentPtr<TForm> form = c.Open();
         form->Show();
         ASSERT_TRUE(guitest::WaitFor([&] { return form->Visible(); }));
         CheckCaptions(form.get());

@@ -9,6 +9,7 @@
 
 #include <gtest/gtest.h>
 
+#include "EveryWindow.h"
 #include "TestForms.h"
 #include "forms/FarCardsSettings.h"
 #include "forms/FormLayout.h"
@@ -242,26 +243,7 @@ protected:
 };
 
 TEST_F(ShownFormLayoutTest, EveryControlOfEveryWindowStaysInsideItsParent) {
-    struct TCase {
-        const char* What;
-        std::function<TComponentPtr<TForm>()> Open;
-    };
-    auto withProxy = [](bool on) {
-        auto tree = TreeWithPassword();
-        tree->GetValue("UseProxy", true, TParamValueKind::Boolean).SetAsBoolean(on);
-        return tree;
-    };
-    const TCase cases[] = {
-        {"set-password dialog", [] { return TComponentPtr<TForm>(CreateForm<TDlgSetValue>(nullptr)); }},
-        {"password prompt", [] { return TComponentPtr<TForm>(CreateForm<TDlgGetValue>(nullptr)); }},
-        {"card-interface window",
-         [&] { return TComponentPtr<TForm>(StartWindow<TFormFarCardsSettings>(Dir, *TreeWithPassword()).release()); }},
-        {"main window without proxy",
-         [&] { return TComponentPtr<TForm>(StartWindow<TFormKestrelSettings>(Dir, *withProxy(false)).release()); }},
-        {"main window with proxy",
-         [&] { return TComponentPtr<TForm>(StartWindow<TFormKestrelSettings>(Dir, *withProxy(true)).release()); }},
-    };
-    for (const TCase& c : cases) {
+    for (const TWindowCase& c : EveryWindow(Dir)) {
         SCOPED_TRACE(c.What);
         TComponentPtr<TForm> form = c.Open();
         form->Show();
