@@ -76,9 +76,11 @@ inline void ParseTree(const uint8_t* data, size_t size) {
 // The input of the expansion targets: a code with the size it expands to in front, four bytes
 // little-endian.
 inline std::vector<uint8_t> WithStatedSize(int32_t stated, const std::vector<uint8_t>& code) {
-    std::vector<uint8_t> input(4);
+    // Sized once and filled, not grown by an insert: GCC 12 warns falsely (-Warray-bounds) about
+    // inserting into a four-byte vector on 32-bit targets.
+    std::vector<uint8_t> input(4 + code.size());
     std::memcpy(input.data(), &stated, 4);
-    input.insert(input.end(), code.begin(), code.end());
+    std::copy(code.begin(), code.end(), input.begin() + 4);
     return input;
 }
 
