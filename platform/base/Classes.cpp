@@ -1,6 +1,7 @@
 // The portable part of the streams: the abstract stream, the memory stream and path helpers. The
 // file primitives live in the per-system folders (posix/, win32/).
 #include "Classes.h"
+#include "FileErrors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -143,4 +144,21 @@ std::string ExtractFilePath(const std::string& fileName) {
 std::string ExtractFileName(const std::string& fileName) {
     const auto slash = fileName.find_last_of("/\\");
     return slash == std::string::npos ? fileName : fileName.substr(slash + 1);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Messages shared by the per-system file primitives
+
+void RaiseFileTooLarge(const std::string& fileName, int64_t maxBytes) {
+    throw EFOpenError(Format("Cannot open file \"%s\". It holds more than %lld bytes", ExpandFileName(fileName).c_str(),
+                             static_cast<long long>(maxBytes)));
+}
+
+void RaiseFolderRefusesNewFiles(const std::string& fileName, const std::string& target, const std::string& reason) {
+    std::string folder = ExtractFilePath(ExpandFileName(target));
+    // Without its final separator, unless that is all there is ("/", "C:\\").
+    if (folder.size() > 1 && !(folder.size() == 3 && folder[1] == ':'))
+        folder.pop_back();
+    throw EFCreateError(Format("Cannot create file \"%s\". The folder \"%s\" does not allow new files: %s",
+                               ExpandFileName(fileName).c_str(), folder.c_str(), reason.c_str()));
 }

@@ -1,6 +1,7 @@
 // POSIX realisation of the file primitives; the rest of the program sees only TStream and the
 // error texts of the Windows runtime library it was designed for.
 #include "Classes.h"
+#include "FileErrors.h"
 
 #include <algorithm>
 #include <atomic>
@@ -245,8 +246,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName, int64_t maxBytes
         if (n == 0)
             return bytes;
         if (static_cast<int64_t>(bytes.size()) + n > maxBytes)
-            throw EFOpenError(Format("Cannot open file \"%s\". It holds more than %lld bytes",
-                                     ExpandFileName(fileName).c_str(), static_cast<long long>(maxBytes)));
+            RaiseFileTooLarge(fileName, maxBytes);
         bytes.insert(bytes.end(), block, block + n);
     }
 }
@@ -256,16 +256,11 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName, int64_t maxBytes
 
 namespace {
 
-// A file that a user may write in a folder that allows no new files: the folder is what has to
-// change, so the message names it.
+// A temporary file that cannot be made: a folder that allows no new files is named as the cause.
 [[noreturn]] void RaiseTemporaryError(const std::string& fileName, const std::string& target, int error) {
     if (error != EACCES && error != EPERM && error != EROFS)
         RaiseCreateError(fileName, error);
-    std::string folder = ExtractFilePath(ExpandFileName(target));
-    if (folder.size() > 1)
-        folder.pop_back();
-    throw EFCreateError(Format("Cannot create file \"%s\". The folder \"%s\" does not allow new files: %s",
-                               ExpandFileName(fileName).c_str(), folder.c_str(), SystemErrorText(error).c_str()));
+    RaiseFolderRefusesNewFiles(fileName, target, SystemErrorText(error));
 }
 
 // A stream over the temporary file that the caller writes; closes and removes it unless committed.

@@ -1,6 +1,7 @@
 // Windows realisation of the file primitives. Other programs (the plug-in among them) are kept
 // out by share modes, as on NTFS every program does; names cross to the system as UTF-16.
 #include "Classes.h"
+#include "FileErrors.h"
 
 #include <algorithm>
 #include <chrono>
@@ -270,8 +271,7 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName, int64_t maxBytes
         if (n == 0)
             return bytes;
         if (static_cast<int64_t>(bytes.size()) + n > maxBytes)
-            throw EFOpenError(Format("Cannot open file \"%s\". It holds more than %lld bytes",
-                                     ExpandFileName(fileName).c_str(), static_cast<long long>(maxBytes)));
+            RaiseFileTooLarge(fileName, maxBytes);
         bytes.insert(bytes.end(), block, block + n);
     }
 }
@@ -281,16 +281,11 @@ std::vector<uint8_t> ReadWholeFile(const std::string& fileName, int64_t maxBytes
 
 namespace {
 
-// A file that a user may write in a folder that allows no new files: the folder is what has to
-// change, so the message names it.
+// A temporary file that cannot be made: a folder that allows no new files is named as the cause.
 [[noreturn]] void RaiseTemporaryError(const std::string& fileName, const std::string& target, DWORD error) {
     if (error != ERROR_ACCESS_DENIED && error != ERROR_WRITE_PROTECT)
         RaiseCreateError(fileName, error);
-    std::string folder = ExtractFilePath(ExpandFileName(target));
-    if (folder.size() > 1 && folder.back() != ':' && folder[folder.size() - 2] != ':')
-        folder.pop_back();
-    throw EFCreateError(Format("Cannot create file \"%s\". The folder \"%s\" does not allow new files: %s",
-                               ExpandFileName(fileName).c_str(), folder.c_str(), ErrorText(error).c_str()));
+    RaiseFolderRefusesNewFiles(fileName, target, ErrorText(error));
 }
 
 const char* const kTemporaryInfix = ".tmp-";
