@@ -23,6 +23,8 @@ PACKAGES=(
     fonts-liberation2 fonts-wine
     # The desktop entry's check; a virtual display with a window manager for the window tests.
     desktop-file-utils xvfb xauth openbox
+    # The README screenshot: keys typed into the real window, the window photographed.
+    xdotool imagemagick x11-utils
     libssl-dev libgtest-dev libgmock-dev libbenchmark-dev libcli11-dev nlohmann-json3-dev
     clang-format
 )

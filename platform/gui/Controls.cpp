@@ -1,28 +1,13 @@
 #include "platform/gui/Controls.h"
 
 #include <algorithm>
-#include <cstdlib>
 #include <typeinfo>
-#include <unordered_map>
-
-#include <QAbstractButton>
-#include <QApplication>
-#include <QKeyEvent>
-#include <QLayout>
-#include <QWidget>
 
 #include "platform/base/Cp1251.h"
-#include "platform/gui/qt/GuiPrivate.h"
-
-// ---------------------------------------------------------------------------------------------
-// Widget registry
+#include "platform/gui/Backend.h"
+#include "platform/gui/Forms.h"
 
 namespace {
-
-std::unordered_map<const QObject*, TControl*>& Registry() {
-    static std::unordered_map<const QObject*, TControl*> registry;
-    return registry;
-}
 
 bool SameTextAscii(const std::string& a, const std::string& b) {
     if (a.size() != b.size())
@@ -40,28 +25,6 @@ bool SameTextAscii(const std::string& a, const std::string& b) {
 }
 
 } // namespace
-
-TControl* ControlOfWidget(const QObject* widget) {
-    if (!widget)
-        return nullptr;
-    const auto it = Registry().find(widget);
-    return it == Registry().end() ? nullptr : it->second;
-}
-
-void RegisterControlWidget(const QObject* widget, TControl* control) {
-    Registry()[widget] = control;
-}
-
-void UnregisterControlWidget(const QObject* widget) {
-    Registry().erase(widget);
-}
-
-TControl* ControlAtOrAbove(QObject* widget) {
-    for (QObject* object = widget; object; object = object->parent())
-        if (TControl* control = ControlOfWidget(object))
-            return control;
-    return nullptr;
-}
 
 // ---------------------------------------------------------------------------------------------
 // TObject, TComponent
@@ -144,155 +107,21 @@ void TComponent::RemoveComponent(TComponent* component) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// Key presses
-
-namespace {
-
-// The character code Windows gives a control key in WM_CHAR; 0 for keys without one.
-char ControlKeyCode(const QKeyEvent* event) {
-    switch (event->key()) {
-    case Qt::Key_Backspace:
-        return 8;
-    case Qt::Key_Return:
-    case Qt::Key_Enter:
-        return 13;
-    case Qt::Key_Escape:
-        return 27;
-    default:
-        break;
-    }
-    const Qt::KeyboardModifiers mods = event->modifiers();
-    if ((mods & Qt::ControlModifier) && !(mods & Qt::AltModifier) && event->key() >= Qt::Key_A &&
-        event->key() <= Qt::Key_Z)
-        return static_cast<char>(event->key() - Qt::Key_A + 1);
-    return 0;
-}
-
-Qt::Key KeyOfControlCode(char code) {
-    switch (code) {
-    case 8:
-        return Qt::Key_Backspace;
-    case 13:
-        return Qt::Key_Return;
-    case 27:
-        return Qt::Key_Escape;
-    default:
-        return Qt::Key_unknown;
-    }
-}
-
-char CharOfCodePoint(char32_t codePoint) {
-    const int byte = CodePointToCp1251(codePoint);
-    return byte < 0 ? '?' : static_cast<char>(byte);
-}
-
-QString TextOfChar(char key) {
-    const char32_t codePoint = Cp1251ToCodePoint(static_cast<unsigned char>(key));
-    return QString::fromUcs4(&codePoint, 1);
-}
-
-} // namespace
-
-// Gives OnKeyPress the typed characters before the widget sees them.
-class TKeyPressFilter : public QObject {
-public:
-    TKeyPressFilter(TWinControl* control, QObject* parent) : QObject(parent), FControl(control) {}
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        if (event->type() != QEvent::KeyPress || FSynthesizing || !FControl->OnKeyPress)
-            return false;
-        auto* keyEvent = static_cast<QKeyEvent*>(event);
-        if (const char code = ControlKeyCode(keyEvent))
-            return FilterControlKey(watched, code);
-        const QString text = keyEvent->text();
-        if (text.isEmpty() || !text.at(0).isPrint())
-            return false;
-        if (keyEvent->modifiers() & (Qt::ControlModifier | Qt::MetaModifier))
-            return false;
-        return FilterText(text);
-    }
-
-private:
-    // Runs the handler; false when it raised (the key is then dropped).
-    bool Press(char& key) {
-        bool ok = true;
-        SafeInvoke(FControl, [&] {
-            try {
-                FControl->KeyPress(key);
-            } catch (...) {
-                ok = false;
-                throw;
-            }
-        });
-        return ok;
-    }
-
-    bool FilterControlKey(QObject* watched, char code) {
-        char key = code;
-        if (!Press(key) || key == 0)
-            return true;
-        if (key == code)
-            return false;
-        if (static_cast<unsigned char>(key) >= 32) {
-            FControl->InsertTypedText(FromQString(TextOfChar(key)));
-        } else if (const Qt::Key replacement = KeyOfControlCode(key); replacement != Qt::Key_unknown) {
-            FSynthesizing = true;
-            QKeyEvent press(QEvent::KeyPress, replacement, Qt::NoModifier, QString(QChar(key)));
-            QCoreApplication::sendEvent(watched, &press);
-            FSynthesizing = false;
-        }
-        return true;
-    }
-
-    bool FilterText(const QString& text) {
-        QString result;
-        bool changed = false;
-        for (const char32_t codePoint : text.toUcs4()) {
-            const char original = CharOfCodePoint(codePoint);
-            char key = original;
-            if (!Press(key)) {
-                changed = true;
-                continue;
-            }
-            if (key == original) {
-                result += QString::fromUcs4(&codePoint, 1);
-            } else {
-                changed = true;
-                if (static_cast<unsigned char>(key) >= 32)
-                    result += TextOfChar(key);
-            }
-        }
-        if (!changed)
-            return false;
-        if (!result.isEmpty())
-            FControl->InsertTypedText(FromQString(result));
-        return true;
-    }
-
-    TWinControl* FControl;
-    bool FSynthesizing = false;
-};
-
-// ---------------------------------------------------------------------------------------------
 // TControl
 
-TControl::TControl(TComponent* AOwner, QWidget* widget) : TComponent(AOwner), FWidget(widget) {
-    RegisterControlWidget(widget, this);
-    widget->hide();
+TControl::TControl(TComponent* AOwner, std::unique_ptr<TControlPeer> peer)
+    : TComponent(AOwner), FPeer(std::move(peer)) {
+    if (FPeer)
+        FPeer->SetVisible(false);
 }
 
-TControl::TControl(TComponent* AOwner, QWidget* widget, TAdopt)
-    : TComponent(AOwner), FWidget(widget), FAdopted(true), FOwnsWidget(false) {
-    RegisterControlWidget(widget, this);
-    FVisible = !widget->isHidden();
-    FEnabled = !widget->testAttribute(Qt::WA_ForceDisabled);
+void TControl::SetPeer(std::unique_ptr<TControlPeer> peer) {
+    FPeer = std::move(peer);
+    FPeer->SetVisible(false);
 }
 
 TControl::~TControl() {
     MarkDestroying();
-    if (FWidget)
-        UnregisterControlWidget(FWidget.data());
     for (TWinControl* p = FParent; p; p = p->Parent())
         if (auto* form = dynamic_cast<TForm*>(p)) {
             if (form->FActiveControl == this)
@@ -301,12 +130,7 @@ TControl::~TControl() {
         }
     if (FParent)
         FParent->RemoveControl(this);
-    if (FOwnsWidget && FWidget)
-        delete FWidget.data();
-}
-
-QWidget* TControl::Widget() const {
-    return FWidget.data();
+    FPeer.reset();
 }
 
 void TControl::SetParent(TWinControl* parent) {
@@ -320,14 +144,10 @@ void TControl::SetParent(TWinControl* parent) {
     FParent = parent;
     if (parent)
         parent->InsertControl(this);
-    if (FWidget && !FAdopted) {
-        if (parent) {
-            FWidget->setParent(parent->ClientWidget());
-            FWidget->setVisible(FVisible);
-        } else {
-            FWidget->setParent(nullptr);
-            FWidget->hide();
-        }
+    if (FPeer) {
+        FPeer->SetParent(parent ? parent->Peer() : nullptr);
+        FPeer->SetBounds(FBounds);
+        FPeer->SetVisible(parent && FVisible);
         ApplyFont();
     }
     if (old && !old->Destroying())
@@ -345,18 +165,6 @@ TForm* TControl::ParentForm() const {
     return dynamic_cast<TForm*>(const_cast<TControl*>(control));
 }
 
-int TControl::Left() const {
-    return FWidget ? FWidget->geometry().x() : 0;
-}
-int TControl::Top() const {
-    return FWidget ? FWidget->geometry().y() : 0;
-}
-int TControl::Width() const {
-    return FWidget ? FWidget->geometry().width() : 0;
-}
-int TControl::Height() const {
-    return FWidget ? FWidget->geometry().height() : 0;
-}
 int TControl::ClientWidth() const {
     return Width();
 }
@@ -395,12 +203,27 @@ TRect TControl::BoundsRect() const {
     return TRect{Left(), Top(), Left() + Width(), Top() + Height()};
 }
 
+namespace {
+
+int Constrained(int value, int minimum, int maximum) {
+    if (maximum > 0)
+        value = std::min(value, maximum);
+    return std::max({0, minimum, value});
+}
+
+} // namespace
+
 void TControl::SetBoundsInternal(int left, int top, int width, int height) {
-    if (!FWidget)
+    width = Constrained(width, FConstraints.MinWidth, FConstraints.MaxWidth);
+    height = Constrained(height, FConstraints.MinHeight, FConstraints.MaxHeight);
+    const TRect bounds{left, top, left + width, top + height};
+    if (bounds == FBounds)
         return;
-    const QSize oldSize = FWidget->size();
-    FWidget->setGeometry(left, top, std::max(0, width), std::max(0, height));
-    if (FWidget->size() != oldSize)
+    const bool resized = bounds.Width() != FBounds.Width() || bounds.Height() != FBounds.Height();
+    FBounds = bounds;
+    if (FPeer)
+        FPeer->SetBounds(bounds);
+    if (resized)
         Resized();
 }
 
@@ -416,7 +239,7 @@ void TControl::RememberAnchorOrigin() {
 }
 
 void TControl::ApplyAnchors() {
-    if (FAlign != alNone || !FParent || FAnchorParentWidth < 0 || InQtLayout())
+    if (FAlign != alNone || !FParent || FAnchorParentWidth < 0)
         return;
     if (!(FAnchors & (akRight | akBottom)))
         return;
@@ -463,11 +286,7 @@ void TControl::SetConstraints(const TSizeConstraints& constraints) {
 }
 
 void TControl::ApplyConstraints() {
-    if (!FWidget)
-        return;
-    FWidget->setMinimumSize(FConstraints.MinWidth, FConstraints.MinHeight);
-    FWidget->setMaximumSize(FConstraints.MaxWidth > 0 ? FConstraints.MaxWidth : QWIDGETSIZE_MAX,
-                            FConstraints.MaxHeight > 0 ? FConstraints.MaxHeight : QWIDGETSIZE_MAX);
+    SetBoundsInternal(Left(), Top(), Width(), Height());
 }
 
 void TControl::SetAutoSize(bool value) {
@@ -482,27 +301,45 @@ void TControl::SetVisible(bool value) {
     if (value == FVisible)
         return;
     FVisible = value;
-    if (FWidget && (FParent || FAdopted))
-        FWidget->setVisible(value);
+    if (FPeer && FParent)
+        FPeer->SetVisible(value);
     if (FParent)
         FParent->ChildChanged(this);
 }
 
 bool TControl::Showing() const {
-    return FWidget && FWidget->isVisible();
+    return FPeer && FPeer->Showing();
 }
 
 void TControl::SetEnabled(bool value) {
     if (value == FEnabled)
         return;
     FEnabled = value;
-    if (FWidget)
-        FWidget->setEnabled(value);
+    if (FPeer)
+        FPeer->SetEnabled(value);
+}
+
+std::string TControl::ValidText(const std::string& text) {
+    // Each byte that starts no valid sequence stands for one replacement character, as the
+    // toolkits read such text.
+    std::string result;
+    result.reserve(text.size());
+    for (size_t i = 0; i < text.size();) {
+        char32_t codePoint = 0;
+        if (const size_t length = DecodeUtf8(text, i, codePoint)) {
+            result.append(text, i, length);
+            i += length;
+        } else {
+            AppendUtf8(result, 0xFFFD);
+            ++i;
+        }
+    }
+    return result;
 }
 
 void TControl::SetText(const std::string& value) {
     // Compared as the widgets hold it, so text that UTF-8 cannot carry changes nothing twice.
-    const std::string text = FromQString(ToQString(value));
+    const std::string text = ValidText(value);
     if (GetText() == text)
         return;
     SetTextValue(text);
@@ -510,31 +347,15 @@ void TControl::SetText(const std::string& value) {
     TextChanged();
 }
 
-std::string TControl::GetText() const {
-    if (!FWidget)
-        return std::string();
-    if (auto* button = qobject_cast<QAbstractButton*>(FWidget.data()))
-        return FromQString(button->text());
-    return FromQString(FWidget->windowTitle());
-}
-
 void TControl::SetTextValue(const std::string& value) {
-    if (!FWidget)
-        return;
-    if (auto* button = qobject_cast<QAbstractButton*>(FWidget.data()))
-        button->setText(ToQString(value));
-    else
-        FWidget->setWindowTitle(ToQString(value));
+    FText = value;
+    if (FPeer)
+        FPeer->SetText(value);
 }
 
 TFont* TControl::Font() {
     if (!FFont) {
         FFont = std::make_unique<TFont>();
-        if (FAdopted && FWidget && !FParent) {
-            FSyncingFont = true;
-            AssignQFont(*FFont, FWidget->font());
-            FSyncingFont = false;
-        }
         FFont->OnChange = [this] {
             if (FSyncingFont)
                 return;
@@ -558,23 +379,8 @@ void TControl::SetParentFont(bool value) {
 }
 
 void TControl::ApplyFont() {
-    if (FWidget) {
-        if (!FParentFont && FFont) {
-            FWidget->setFont(ToQFont(*FFont));
-            if (FFont->Color() != clWindowText) {
-                QPalette palette = FWidget->palette();
-                palette.setColor(QPalette::WindowText, ColorToQColor(FFont->Color()));
-                palette.setColor(QPalette::Text, ColorToQColor(FFont->Color()));
-                FWidget->setPalette(palette);
-            } else {
-                FWidget->setPalette(QPalette());
-            }
-        } else if (!FAdopted) {
-            // Inherit the parent's font through Qt.
-            FWidget->setFont(QFont());
-            FWidget->setPalette(QPalette());
-        }
-    }
+    if (FPeer)
+        FPeer->SetFont(*Font());
     AdjustSize();
 }
 
@@ -595,43 +401,21 @@ void TControl::ChangeScale(int M, int D) {
 }
 
 void TControl::ScaleBounds(int M, int D) {
-    if (InQtLayout())
-        return;
     SetBoundsInternal(MulDiv(Left(), M, D), MulDiv(Top(), M, D), MulDiv(Width(), M, D), MulDiv(Height(), M, D));
 }
 
-bool TControl::InQtLayout() const {
-    if (!FWidget)
-        return false;
-    const QWidget* parent = FWidget->parentWidget();
-    if (!parent || !parent->layout())
-        return false;
-    // Nested layouts: look through the whole tree of the parent's layout.
-    std::vector<const QLayout*> pending{parent->layout()};
-    while (!pending.empty()) {
-        const QLayout* layout = pending.back();
-        pending.pop_back();
-        for (int i = 0; i < layout->count(); ++i) {
-            QLayoutItem* item = layout->itemAt(i);
-            if (item->widget() == FWidget)
-                return true;
-            if (item->layout())
-                pending.push_back(item->layout());
-        }
-    }
-    return false;
+void TControl::NameChanged() {
+    if (FPeer)
+        FPeer->SetName(Name());
+}
+
+void TControl::NotifyParent() {
+    if (FParent)
+        FParent->ChildChanged(this);
 }
 
 // ---------------------------------------------------------------------------------------------
 // TWinControl
-
-TWinControl::TWinControl(TComponent* AOwner, QWidget* widget) : TControl(AOwner, widget) {
-    InstallKeyFilter();
-}
-
-TWinControl::TWinControl(TComponent* AOwner, QWidget* widget, TAdopt adopt) : TControl(AOwner, widget, adopt) {
-    InstallKeyFilter();
-}
 
 TWinControl::~TWinControl() {
     MarkDestroying();
@@ -641,11 +425,6 @@ TWinControl::~TWinControl() {
 void TWinControl::DestroyControls() {
     while (!FControls.empty())
         FControls.back()->Free();
-}
-
-void TWinControl::InstallKeyFilter() {
-    if (QWidget* widget = Widget())
-        widget->installEventFilter(new TKeyPressFilter(this, widget));
 }
 
 TControl* TWinControl::Controls(int index) const {
@@ -686,8 +465,8 @@ void TWinControl::SetTabOrder(int value) {
 
 void TWinControl::SetTabStop(bool value) {
     FTabStop = value;
-    if (QWidget* widget = Widget())
-        widget->setFocusPolicy(value ? Qt::StrongFocus : Qt::NoFocus);
+    if (Peer())
+        Peer()->SetTabStop(value);
     TabOrderChanged();
 }
 
@@ -696,33 +475,18 @@ void TWinControl::TabOrderChanged() {
         form->UpdateTabChain();
 }
 
-std::vector<QWidget*> InnerTabWidgets(const QWidget* widget) {
-    std::vector<QWidget*> inner;
-    for (QWidget* child : widget->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if ((child->focusPolicy() & Qt::TabFocus) && !ControlOfWidget(child))
-            inner.push_back(child);
-    return inner;
-}
-
-std::vector<TTabItem> TWinControl::TabItems(TTabView view, std::vector<TWinControl*>& controls) const {
+std::vector<TTabItem> TWinControl::TabItems(std::vector<TWinControl*>& controls) const {
     std::vector<TTabItem> items;
     for (TWinControl* child : FTabList) {
-        const QWidget* widget = child->Widget();
-        if (!widget)
+        if (!child->Peer())
             continue;
         TTabItem item;
         item.Id = static_cast<int>(controls.size());
         controls.push_back(child);
         item.Visible = child->Visible();
         item.Enabled = child->Enabled();
-        if (view == TTabView::Chain) {
-            item.TabStop = (widget->focusPolicy() & Qt::TabFocus) || !InnerTabWidgets(widget).empty();
-        } else {
-            // A radio group is one tab stop: its focus goes to the checked button.
-            const QWidget* proxy = widget->focusProxy();
-            item.TabStop = child->TabStop() || (proxy && (proxy->focusPolicy() & Qt::TabFocus));
-        }
-        item.Children = child->TabItems(view, controls);
+        item.TabStop = child->TabStop() || child->HasInnerTabStops();
+        item.Children = child->TabItems(controls);
         items.push_back(std::move(item));
     }
     return items;
@@ -734,12 +498,11 @@ void TWinControl::SetFocus() {
         return;
     form->FActiveControl = this;
     if (form->Showing() && CanFocus())
-        Widget()->setFocus(Qt::OtherFocusReason);
+        Peer()->SetFocus();
 }
 
 bool TWinControl::Focused() const {
-    const QWidget* widget = Widget();
-    return widget && widget->hasFocus();
+    return Peer() && Peer()->HasFocus();
 }
 
 bool TWinControl::CanFocus() const {
@@ -770,20 +533,8 @@ void TWinControl::ChangeScale(int M, int D) {
     FAligning = true;
     for (TControl* child : FControls)
         child->ChangeScale(M, D);
-    if (QWidget* widget = ClientWidget(); widget && widget->layout()) {
-        QLayout* layout = widget->layout();
-        const QMargins m = layout->contentsMargins();
-        layout->setContentsMargins(MulDiv(m.left(), M, D), MulDiv(m.top(), M, D), MulDiv(m.right(), M, D),
-                                   MulDiv(m.bottom(), M, D));
-        if (layout->spacing() > 0)
-            layout->setSpacing(MulDiv(layout->spacing(), M, D));
-    }
     TControl::ChangeScale(M, D);
     FAligning = wasAligning;
-}
-
-QWidget* TWinControl::ClientWidget() const {
-    return Widget();
 }
 
 TRect TWinControl::AlignClientRect() const {
@@ -832,7 +583,7 @@ void TWinControl::AlignChildren(const TRect& area) {
     std::vector<TControl*> aligned;
     std::vector<TAlignItem> items;
     for (TControl* child : FControls)
-        if (child->Align() != alNone && child->Visible() && !child->InQtLayout()) {
+        if (child->Align() != alNone && child->Visible()) {
             aligned.push_back(child);
             items.push_back(TAlignItem{child->Align(),
                                        child->AlignWithMargins() ? child->Margins() : TMargins{0, 0, 0, 0},
@@ -852,15 +603,4 @@ void TWinControl::ApplyFont() {
     for (TControl* child : FControls)
         if (child->ParentFont())
             child->ApplyFont();
-}
-
-void TControl::NameChanged() {
-    // Qt names the widgets of its own dialogs itself.
-    if (FWidget && !FAdopted)
-        FWidget->setObjectName(QString::fromStdString(Name()));
-}
-
-void TControl::NotifyParent() {
-    if (FParent)
-        FParent->ChildChanged(this);
 }

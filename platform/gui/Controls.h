@@ -1,9 +1,11 @@
 // Components and controls: ownership, names, geometry with alignment and anchors, visibility,
-// focus, fonts and the click and key-press events, over Qt widgets.
+// focus, fonts and the click and key-press events. Each control shows itself through a native
+// widget of the backend (its peer); the state and the rules are here.
 //
 // Texts are UTF-8 std::string.
 // Event handlers are std::function members; a handler may be empty. An exception escaping a handler
-// that Qt called (a user's click, a typed key, a window event) goes to Application->HandleException;
+// that the window system called (a user's click, a typed key, a window event) goes to
+// Application->HandleException;
 // when the same event is raised by program code (SetChecked, SetText, Click ...) the exception
 // reaches that code, as it would in the original library.
 #pragma once
@@ -13,14 +15,11 @@
 #include <string>
 #include <vector>
 
-#include <QPointer>
-#include <QString>
-
 #include "platform/base/SysUtils.h"
 #include "platform/gui/Graphics.h"
 #include "platform/gui/TabOrder.h"
 
-class QWidget;
+class TControlPeer;
 class TComponent;
 class TControl;
 class TWinControl;
@@ -117,17 +116,18 @@ class TControl : public TComponent {
 public:
     ~TControl() override;
 
-    QWidget* Widget() const;
+    // The native widget; for the backend and the test driver.
+    TControlPeer* Peer() const { return FPeer.get(); }
 
     TWinControl* Parent() const { return FParent; }
     void SetParent(TWinControl* parent);
     // The form the control sits on (the control itself for a form); nullptr when there is none.
     TForm* ParentForm() const;
 
-    virtual int Left() const;
-    virtual int Top() const;
-    virtual int Width() const;
-    virtual int Height() const;
+    virtual int Left() const { return FBounds.Left; }
+    virtual int Top() const { return FBounds.Top; }
+    virtual int Width() const { return FBounds.Width(); }
+    virtual int Height() const { return FBounds.Height(); }
     void SetLeft(int value);
     void SetTop(int value);
     void SetWidth(int value);
@@ -196,25 +196,23 @@ protected:
     // The position and size part of ChangeScale; a form scales its client area instead.
     virtual void ScaleBounds(int M, int D);
 
-public:
-protected:
-    TControl(TComponent* AOwner, QWidget* widget);
-    // A control over a widget that Qt created as part of one of its own dialogs; the widget is not
-    // deleted with the control.
-    struct TAdopt {};
-    TControl(TComponent* AOwner, QWidget* widget, TAdopt);
+    // Text that the program sets, as the control keeps it: UTF-8, with invalid sequences replaced.
+    static std::string ValidText(const std::string& text);
 
-    virtual std::string GetText() const;
+protected:
+    // peer is made for this control; a peer that needs the control is made in the derived class's
+    // constructor and set with SetPeer.
+    TControl(TComponent* AOwner, std::unique_ptr<TControlPeer> peer);
+    void SetPeer(std::unique_ptr<TControlPeer> peer);
+
+    virtual std::string GetText() const { return FText; }
     virtual void SetTextValue(const std::string& value);
     // The text changed through SetText (not by the user).
     virtual void TextChanged() {}
     virtual void ApplyFont();
     virtual void AdjustSize() {}
     virtual void Resized() {}
-    // Whether a Qt layout, not our alignment, places the widget.
-    bool InQtLayout() const;
-    bool Adopted() const { return FAdopted; }
-    // The widget takes the control's name as its object name (tests find widgets by it).
+    // The widget takes the control's name (tests find widgets by it).
     void NameChanged() override;
     // Places the control without touching its anchor distances or realigning its parent.
     virtual void SetBoundsInternal(int left, int top, int width, int height);
@@ -227,11 +225,11 @@ protected:
 private:
     friend class TWinControl;
     friend class TForm;
-    friend class TDialogBuilder;
+    friend class TPeerEvents;
 
-    QPointer<QWidget> FWidget;
-    bool FAdopted = false;
-    bool FOwnsWidget = true;
+    std::unique_ptr<TControlPeer> FPeer;
+    TRect FBounds;
+    std::string FText;
     TWinControl* FParent = nullptr;
     TAlign FAlign = alNone;
     TAnchors FAnchors = akLeft | akTop;
@@ -281,14 +279,10 @@ public:
     // Places aligned and anchored children again.
     void Realign();
 
-    // The widget that holds the children.
-    virtual QWidget* ClientWidget() const;
-
 protected:
-    TWinControl(TComponent* AOwner, QWidget* widget);
-    TWinControl(TComponent* AOwner, QWidget* widget, TAdopt);
+    using TControl::TControl;
 
-    // The area in which aligned children are placed, in ClientWidget coordinates.
+    // The area in which aligned children are placed, in client coordinates.
     virtual TRect AlignClientRect() const;
     // Runs OnKeyPress.
     virtual void KeyPress(char& Key);
@@ -299,10 +293,12 @@ protected:
     void ApplyFont() override;
     void DestroyControls();
     // This control's windowed children as items of the tab rules, each numbered by its index in
-    // controls. For the chain a child is a stop when its widget takes the focus by Tab (or, like a
-    // radio group, hands it to inner buttons); for the first focus when it is a TabStop.
-    enum class TTabView { Chain, FirstFocus };
-    std::vector<TTabItem> TabItems(TTabView view, std::vector<TWinControl*>& controls) const;
+    // controls: a child is a stop when it is a TabStop or, like a radio group, hands the focus to
+    // inner buttons.
+    std::vector<TTabItem> TabItems(std::vector<TWinControl*>& controls) const;
+    virtual bool HasInnerTabStops() const { return false; }
+    // The form's tab chain follows a change of the tab stops here.
+    void TabOrderChanged();
     bool Aligning() const { return FAligning; }
     // Which key events reach OnKeyPress; edits and memos also get the typing replaced.
     virtual bool AcceptsTypedText() const { return false; }
@@ -311,16 +307,13 @@ protected:
 private:
     friend class TControl;
     friend class TForm;
-    friend class TKeyPressFilter;
-    friend class TDialogBuilder;
+    friend class TPeerEvents;
 
     void InsertControl(TControl* control);
     void RemoveControl(TControl* control);
     // Realigns this control and then every container inside it.
     void RealignTree();
     void ChildChanged(TControl* child);
-    void InstallKeyFilter();
-    void TabOrderChanged();
 
     std::vector<TControl*> FControls;
     std::vector<TWinControl*> FTabList;

@@ -1,181 +1,144 @@
 #include "platform/gui/Dialogs.h"
 
-#include <QApplication>
-#include <QDialogButtonBox>
-#include <QInputDialog>
-#include <QLabel>
-#include <QLayout>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPushButton>
+#include <algorithm>
 
-#include "platform/gui/qt/GuiPrivate.h"
+#include "platform/gui/Backend.h"
 
 namespace {
-
-using TMessageBoxWidget = TFormHost<QMessageBox>;
-using TInputDialogWidget = TFormHost<QInputDialog>;
 
 struct TButtonKind {
     TMsgDlgBtn Button;
     const char* Caption;
     const char* Name;
-    QMessageBox::ButtonRole Role;
     int ModalResult;
 };
 
 // In the order the original dialog shows them.
 const TButtonKind ButtonKinds[] = {
-    {mbYes, "&Да", "Yes", QMessageBox::YesRole, mrYes},
-    {mbNo, "&Нет", "No", QMessageBox::NoRole, mrNo},
-    {mbOK, "OK", "OK", QMessageBox::AcceptRole, mrOk},
-    {mbCancel, "Отмена", "Cancel", QMessageBox::RejectRole, mrCancel},
+    {mbYes, "&Да", "Yes", mrYes},
+    {mbNo, "&Нет", "No", mrNo},
+    {mbOK, "OK", "OK", mrOk},
+    {mbCancel, "Отмена", "Cancel", mrCancel},
 };
 
-QString TitleOf(TMsgDlgType type) {
+const char* TitleOf(TMsgDlgType type) {
     switch (type) {
     case mtWarning:
-        return QStringLiteral("Внимание");
+        return "Внимание";
     case mtError:
-        return QStringLiteral("Ошибка");
+        return "Ошибка";
     case mtInformation:
-        return QStringLiteral("Информация");
+        return "Информация";
     case mtConfirmation:
-        return QStringLiteral("Подтвердите");
+        return "Подтвердите";
     }
-    return QString();
+    return "";
 }
 
-QMessageBox::Icon IconOf(TMsgDlgType type) {
+const char* PictureOf(TMsgDlgType type) {
     switch (type) {
     case mtWarning:
-        return QMessageBox::Warning;
+        return "system/warning";
     case mtError:
-        return QMessageBox::Critical;
+        return "system/error";
     case mtInformation:
-        return QMessageBox::Information;
+        return "system/information";
     case mtConfirmation:
-        return QMessageBox::Question;
+        return "system/question";
     }
-    return QMessageBox::NoIcon;
+    return "";
+}
+
+// The dialog units of a font: the average width of the Latin letters and the line height.
+TSize DialogUnits(const TFont& font) {
+    const TSize letters = Backend::TextExtent(font, "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz");
+    return TSize{letters.Width / 52, Backend::LineHeight(font)};
+}
+
+// The input dialogs that exist now.
+std::vector<const TForm*>& InputDialogs() {
+    static std::vector<const TForm*> dialogs;
+    return dialogs;
 }
 
 } // namespace
 
 // ---------------------------------------------------------------------------------------------
-// TDialogBuilder
-
-TLabel* TDialogBuilder::AdoptLabel(TComponent* owner, TWinControl* parent, QLabel* label, const std::string& name) {
-    auto* control = new TLabel(owner, label, TControl::TAdopt{});
-    control->SetName(name);
-    control->FParent = parent;
-    parent->InsertControl(control);
-    return control;
-}
-
-TImage* TDialogBuilder::AdoptImage(TComponent* owner, TWinControl* parent, QLabel* label, const std::string& name) {
-    auto* control = new TImage(owner, label, TControl::TAdopt{});
-    control->SetName(name);
-    control->FParent = parent;
-    parent->InsertControl(control);
-    return control;
-}
-
-TEdit* TDialogBuilder::AdoptEdit(TComponent* owner, TWinControl* parent, QLineEdit* edit, const std::string& name) {
-    auto* control = new TEdit(owner, edit, TControl::TAdopt{});
-    control->SetName(name);
-    control->FParent = parent;
-    parent->InsertControl(control);
-    return control;
-}
-
-TButton* TDialogBuilder::AdoptButton(TComponent* owner, TWinControl* parent, QPushButton* button,
-                                     const std::string& name, int modalResult) {
-    auto* control = new TButton(owner, button, TControl::TAdopt{});
-    control->SetName(name);
-    control->SetModalResult(modalResult);
-    control->FParent = parent;
-    parent->InsertControl(control);
-    return control;
-}
-
-TForm* TDialogBuilder::AdoptForm(TComponent* owner, QDialog* dialog) {
-    return new TForm(owner, dialog, TControl::TAdopt{});
-}
-
-// ---------------------------------------------------------------------------------------------
 // TMessageForm
 
+// Laid out in the dialog units of its font: the icon and the text (wrapped at half the screen's
+// width) side by side, the buttons centred in a row below.
 TMessageForm::TMessageForm(TComponent* AOwner, const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons)
-    : TForm(AOwner, new TMessageBoxWidget, TAdopt{}) {
-    QMessageBox* box = MessageBox();
-    static_cast<TMessageBoxWidget*>(box)->Form = this;
-    box->setProperty("krDialogKind", QStringLiteral("message"));
-    box->setWindowTitle(TitleOf(type));
-    box->setIcon(IconOf(type));
-    // Messages quote file names and user input: never interpret them as markup.
-    box->setTextFormat(Qt::PlainText);
-    box->setText(QString::fromStdString(message));
+    : TForm(AOwner) {
+    SetBorderStyle(bsDialog);
     SetPosition(poScreenCenter);
-
+    SetCaption(TitleOf(type));
     if (buttons.Empty())
         buttons = TMsgDlgButtons{mbOK};
+
+    const TSize units = DialogUnits(*Font());
+    const int horzMargin = MulDiv(8, units.Width, 4);
+    const int vertMargin = MulDiv(8, units.Height, 8);
+    const int horzSpacing = MulDiv(10, units.Width, 4);
+    const int vertSpacing = MulDiv(10, units.Height, 8);
+    const int buttonHeight = MulDiv(14, units.Height, 8);
+    const int buttonSpacing = MulDiv(4, units.Width, 4);
+    int buttonWidth = MulDiv(50, units.Width, 4);
+    int buttonCount = 0;
+    for (const TButtonKind& kind : ButtonKinds)
+        if (buttons.Contains(kind.Button)) {
+            ++buttonCount;
+            buttonWidth =
+                std::max(buttonWidth, Backend::TextExtent(*Font(), WithoutAccelerators(kind.Caption)).Width + 8);
+        }
+
+    const std::string text = ValidText(message);
+    const TSize textSize = Backend::TextExtent(*Font(), text.empty() ? " " : text, ScreenObject().Width() / 2);
+    const int iconTextWidth = textSize.Width + 32 + horzSpacing;
+    const int iconTextHeight = std::max(32, textSize.Height);
+    const int buttonGroupWidth = buttonWidth * buttonCount + buttonSpacing * (buttonCount - 1);
+    SetClientWidth(std::max(iconTextWidth, buttonGroupWidth) + horzMargin * 2);
+    SetClientHeight(iconTextHeight + buttonHeight + vertSpacing + vertMargin * 2);
+
+    auto* image = new TImage(this);
+    image->SetName("Image");
+    image->SetParent(this);
+    image->SetPicture(PictureOf(type));
+    image->SetBounds(horzMargin, vertMargin, 32, 32);
+
+    auto* label = new TLabel(this);
+    label->SetName("Message");
+    label->SetParent(this);
+    label->SetWordWrap(true);
+    label->SetBounds(iconTextWidth - textSize.Width + horzMargin, vertMargin, textSize.Width, textSize.Height);
+    label->SetCaption(text);
+
     const TMsgDlgBtn defaultButton = buttons.Contains(mbOK) ? mbOK : mbYes;
     const TMsgDlgBtn cancelButton = buttons.Contains(mbCancel) ? mbCancel : buttons.Contains(mbNo) ? mbNo : mbOK;
-
-    if (auto* icon = box->findChild<QLabel*>(QStringLiteral("qt_msgboxex_icon_label")))
-        TDialogBuilder::AdoptImage(this, this, icon, "Image");
-    if (auto* text = box->findChild<QLabel*>(QStringLiteral("qt_msgbox_label")))
-        TDialogBuilder::AdoptLabel(this, this, text, "Message");
+    int x = (ClientWidth() - buttonGroupWidth) / 2;
     for (const TButtonKind& kind : ButtonKinds) {
         if (!buttons.Contains(kind.Button))
             continue;
-        QPushButton* qtButton = box->addButton(QString::fromUtf8(kind.Caption), kind.Role);
-        TButton* button = TDialogBuilder::AdoptButton(this, this, qtButton, kind.Name, kind.ModalResult);
-        if (kind.Button == defaultButton) {
-            box->setDefaultButton(qtButton);
-            button->SetDefault(true);
-        }
-        if (kind.Button == cancelButton) {
-            box->setEscapeButton(qtButton);
-            button->SetCancel(true);
-        }
+        auto* button = new TButton(this);
+        button->SetName(kind.Name);
+        button->SetParent(this);
+        button->SetCaption(kind.Caption);
+        button->SetModalResult(kind.ModalResult);
+        button->SetDefault(kind.Button == defaultButton);
+        button->SetCancel(kind.Button == cancelButton);
+        button->SetBounds(x, iconTextHeight + vertMargin + vertSpacing, buttonWidth, buttonHeight);
+        x += buttonWidth + buttonSpacing;
     }
 }
 
-QMessageBox* TMessageForm::MessageBox() const {
-    return static_cast<QMessageBox*>(Widget());
-}
-
-void TMessageForm::ModalLoopEnded(int /*dialogCode*/) {
-    QAbstractButton* clicked = MessageBox()->clickedButton();
-    SetModalResult(mrCancel);
-    for (int i = 0; i < ControlCount(); ++i)
-        if (auto* button = dynamic_cast<TButton*>(Controls(i)); button && button->Widget() == clicked)
-            SetModalResult(button->ModalResult());
-}
-
-void TMessageForm::ApplyFont() {
-    TForm::ApplyFont();
-    FitToText();
-}
-
-void TMessageForm::ChangeScale(int M, int D) {
-    TForm::ChangeScale(M, D);
-    FitToText();
-}
-
-void TMessageForm::FitToText() {
-    QMessageBox* box = MessageBox();
-    if (QLayout* layout = box->layout())
-        layout->activate();
-    // Setting the text again makes the box compute its fixed size for the current font.
-    const QString text = box->text();
-    box->setText(text);
+TErrorBox::TErrorBox(const std::string& message) : TMessageForm(&ApplicationObject(), message, mtError, {mbOK}) {
+    SetCaption(ApplicationObject().Title());
 }
 
 TMessageForm* CreateMessageDialog(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) {
-    return new TMessageForm(&ApplicationObject(), message, type, buttons);
+    auto* form = new TMessageForm(&ApplicationObject(), message, type, buttons);
+    form->DoCreate();
+    return form;
 }
 
 int MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons, int /*helpContext*/) {
@@ -183,31 +146,65 @@ int MessageDlg(const std::string& message, TMsgDlgType type, TMsgDlgButtons butt
     return form->ShowModal();
 }
 
+std::string StandardDialogKind(const TForm* form) {
+    if (dynamic_cast<const TErrorBox*>(form))
+        return "error";
+    if (dynamic_cast<const TMessageForm*>(form))
+        return "message";
+    const auto& inputs = InputDialogs();
+    if (std::find(inputs.begin(), inputs.end(), form) != inputs.end())
+        return "input";
+    return "";
+}
+
 // ---------------------------------------------------------------------------------------------
 // Input dialog
 
+// The prompt above the edit, OK and Cancel below, in the dialog units of the form's font.
 bool InputQuery(const std::string& caption, const std::string& prompt, std::string& value) {
-    auto* dialog = new TInputDialogWidget;
-    dialog->setProperty("krDialogKind", QStringLiteral("input"));
-    dialog->setInputMode(QInputDialog::TextInput);
-    dialog->setWindowTitle(QString::fromStdString(caption));
-    dialog->setLabelText(QString::fromStdString(prompt));
-    dialog->setTextValue(QString::fromStdString(value));
-    dialog->setOkButtonText(QStringLiteral("OK"));
-    dialog->setCancelButtonText(QStringLiteral("Отмена"));
+    TComponentPtr<TForm> form(CreateForm<TForm>(&ApplicationObject()));
+    InputDialogs().push_back(form.get());
+    struct TForget {
+        const TForm* Form;
+        ~TForget() { std::erase(InputDialogs(), Form); }
+    } forget{form.get()};
 
-    TComponentPtr<TForm> form(TDialogBuilder::AdoptForm(&ApplicationObject(), dialog));
-    dialog->Form = form.get();
+    const TSize units = DialogUnits(*form->Font());
+    form->SetBorderStyle(bsDialog);
+    form->SetCaption(caption);
+    form->SetClientWidth(MulDiv(180, units.Width, 4));
     form->SetPosition(poScreenCenter);
-    auto* buttonBox = dialog->findChild<QDialogButtonBox*>();
-    TDialogBuilder::AdoptLabel(form.get(), form.get(), dialog->findChild<QLabel*>(), "");
-    TEdit* edit = TDialogBuilder::AdoptEdit(form.get(), form.get(), dialog->findChild<QLineEdit*>(), "");
-    TButton* ok =
-        TDialogBuilder::AdoptButton(form.get(), form.get(), buttonBox->button(QDialogButtonBox::Ok), "", mrOk);
-    TButton* cancel =
-        TDialogBuilder::AdoptButton(form.get(), form.get(), buttonBox->button(QDialogButtonBox::Cancel), "", mrCancel);
+
+    auto* label = new TLabel(form.get());
+    label->SetParent(form.get());
+    label->SetBounds(MulDiv(8, units.Width, 4), MulDiv(8, units.Height, 8), MulDiv(164, units.Width, 4), 0);
+    label->SetConstraints(TSizeConstraints{0, 0, MulDiv(164, units.Width, 4), 0});
+    label->SetWordWrap(true);
+    label->SetCaption(prompt);
+
+    auto* edit = new TEdit(form.get());
+    edit->SetParent(form.get());
+    edit->SetBounds(label->Left(), label->Top() + label->Height() + 5, MulDiv(164, units.Width, 4), edit->Height());
+    edit->SetMaxLength(255);
+    edit->SetText(value);
+    edit->SelectAll();
+
+    const int buttonTop = edit->Top() + edit->Height() + 15;
+    const int buttonWidth = MulDiv(50, units.Width, 4);
+    const int buttonHeight = MulDiv(14, units.Height, 8);
+    auto* ok = new TButton(form.get());
+    ok->SetParent(form.get());
+    ok->SetCaption("OK");
+    ok->SetModalResult(mrOk);
     ok->SetDefault(true);
+    ok->SetBounds(MulDiv(38, units.Width, 4), buttonTop, buttonWidth, buttonHeight);
+    auto* cancel = new TButton(form.get());
+    cancel->SetParent(form.get());
+    cancel->SetCaption("Отмена");
+    cancel->SetModalResult(mrCancel);
     cancel->SetCancel(true);
+    cancel->SetBounds(MulDiv(92, units.Width, 4), buttonTop, buttonWidth, buttonHeight);
+    form->SetClientHeight(buttonTop + buttonHeight + 13);
 
     if (form->ShowModal() != mrOk)
         return false;

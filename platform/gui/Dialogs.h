@@ -1,11 +1,8 @@
-// The library's standard message dialog and one-line input dialog.
-//
-// Both are real Qt dialogs (QMessageBox, QInputDialog) presented as forms, so that the screen's
-// active-form notification sees them: a message dialog is a TMessageForm named "" with the
-// components "Image", "Message" (the text label) and one button per kind ("Yes", "No", "OK",
-// "Cancel"); the input dialog is a plain unnamed TForm with four controls, the prompt label, the
-// edit, and the OK and Cancel buttons. Their Qt widgets carry the dynamic property "krDialogKind"
-// ("message" or "input").
+// The library's standard message dialog and one-line input dialog, forms of the layer laid out as
+// the original library lays them out, so that the screen's active-form notification sees them: a
+// message dialog is a TMessageForm named "" with the components "Image", "Message" (the text label)
+// and one button per kind ("Yes", "No", "OK", "Cancel"); the input dialog is a plain unnamed TForm
+// with four controls, the prompt label, the edit, and the OK and Cancel buttons.
 #pragma once
 
 #include <initializer_list>
@@ -13,9 +10,6 @@
 
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
-
-class QMessageBox;
-class QInputDialog;
 
 // Gives the title and the icon: "Внимание", "Ошибка", "Информация", "Подтвердите".
 enum TMsgDlgType { mtWarning, mtError, mtInformation, mtConfirmation };
@@ -45,18 +39,21 @@ inline constexpr TMsgDlgButtons mbOKCancel{mbOK, mbCancel};
 class TMessageForm : public TForm {
 public:
     TMessageForm(TComponent* AOwner, const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons);
-    QMessageBox* MessageBox() const;
+};
+
+// The application's error report (Application->ShowException): an error box titled with the
+// application's title and an OK button. It stands for the window system's own box, so it is no
+// TMessageForm to the enlarger and the screen's active form stays as it was.
+class TErrorBox : public TMessageForm {
+public:
+    explicit TErrorBox(const std::string& message);
 
 protected:
-    void ModalLoopEnded(int dialogCode) override;
-    void ApplyFont() override;
-    void ChangeScale(int M, int D) override;
-
-private:
-    friend class TLabel;
-    // Lets the dialog compute its size again for its current font.
-    void FitToText();
+    bool CountsAsActiveForm() const override { return false; }
 };
+
+// What a dialog of this unit is: "message", "input", "error", or "" for any other form.
+std::string StandardDialogKind(const TForm* form);
 
 // Creates the message dialog without showing it (set its Tag, then ShowModal and Free it).
 TMessageForm* CreateMessageDialog(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons);

@@ -2,65 +2,22 @@
 
 #include <algorithm>
 
-#include <QButtonGroup>
-#include <QFontMetrics>
-#include <QFrame>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPainter>
-#include <QRadioButton>
-
-#include "platform/gui/qt/GuiPrivate.h"
-
-namespace {
-
-// A frame that draws its caption in the middle, like the panel of the original library.
-class TPanelWidget : public QFrame {
-public:
-    QString Caption;
-
-protected:
-    void paintEvent(QPaintEvent* event) override {
-        QFrame::paintEvent(event);
-        if (Caption.isEmpty())
-            return;
-        QPainter painter(this);
-        painter.drawText(contentsRect(), Qt::AlignCenter | Qt::TextShowMnemonic, Caption);
-    }
-};
-
-} // namespace
+#include "platform/gui/Backend.h"
+#include "platform/gui/Forms.h"
 
 // ---------------------------------------------------------------------------------------------
 // TPanel
 
-TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, new TPanelWidget) {
-    Widget()->resize(185, 41);
+TPanel::TPanel(TComponent* AOwner) : TWinControl(AOwner, nullptr) {
+    SetPeer(CreatePanelPeer(this));
+    SetBoundsInternal(0, 0, 185, 41);
     SetBevelOuter(bvRaised);
 }
 
 void TPanel::SetBevelOuter(TPanelBevel value) {
     FBevelOuter = value;
-    auto* frame = static_cast<QFrame*>(Widget());
-    switch (value) {
-    case bvNone:
-        frame->setFrameStyle(QFrame::NoFrame);
-        break;
-    case bvLowered:
-        frame->setFrameStyle(QFrame::Panel | QFrame::Sunken);
-        break;
-    case bvRaised:
-        frame->setFrameStyle(QFrame::Panel | QFrame::Raised);
-        break;
-    }
-    frame->setLineWidth(1);
+    static_cast<TPanelPeer*>(Peer())->SetBevel(value);
     Realign();
-}
-
-void TPanel::SetTextValue(const std::string& value) {
-    FCaption = value;
-    static_cast<TPanelWidget*>(Widget())->Caption = ToQString(value);
-    Widget()->update();
 }
 
 TRect TPanel::AlignClientRect() const {
@@ -71,27 +28,22 @@ TRect TPanel::AlignClientRect() const {
 // ---------------------------------------------------------------------------------------------
 // TRadioGroup
 
-TRadioGroup::TRadioGroup(TComponent* AOwner) : TGroupBox(AOwner, new QGroupBox) {
-    FGroup = new QButtonGroup(Widget());
-    FGroup->setExclusive(true);
-    QObject::connect(FGroup, &QButtonGroup::idToggled, Widget(), [this](int id, bool checked) {
-        if (!checked || FUpdating)
-            return;
-        FItemIndex = id;
-        Widget()->setFocusProxy(FButtons[static_cast<size_t>(id)]);
-        SafeInvoke(this, [this] { Click(); });
-    });
+TRadioGroup::TRadioGroup(TComponent* AOwner) : TGroupBox(AOwner, TNoPeer{}) {
+    SetPeer(CreateRadioGroupPeer(this));
+    SetBoundsInternal(0, 0, 185, 105);
 }
 
 void TRadioGroup::SetItems(const std::vector<std::string>& items) {
-    FItems = items;
+    FItems.clear();
+    for (const std::string& item : items)
+        FItems.push_back(ValidText(item));
     if (FItemIndex >= static_cast<int>(FItems.size()))
         FItemIndex = static_cast<int>(FItems.size()) - 1;
     RebuildButtons();
 }
 
 void TRadioGroup::AddItem(const std::string& item) {
-    FItems.push_back(item);
+    FItems.push_back(ValidText(item));
     RebuildButtons();
 }
 
@@ -109,63 +61,32 @@ void TRadioGroup::SetItemIndex(int value) {
     if (value == FItemIndex)
         return;
     FItemIndex = value;
-    CheckButton(value);
+    static_cast<TRadioGroupPeer*>(Peer())->SetItemIndex(value);
     // Checking a button counts as its click; clearing the selection does not.
     if (value >= 0)
         Click();
 }
 
-QRadioButton* TRadioGroup::Button(int index) const {
-    if (index < 0 || index >= static_cast<int>(FButtons.size()))
-        return nullptr;
-    return FButtons[static_cast<size_t>(index)];
-}
-
-void TRadioGroup::CheckButton(int index) {
-    FUpdating = true;
-    // An exclusive group cannot be left without a checked button, so open it for a moment.
-    FGroup->setExclusive(false);
-    for (size_t i = 0; i < FButtons.size(); ++i)
-        FButtons[i]->setChecked(static_cast<int>(i) == index);
-    FGroup->setExclusive(true);
-    FUpdating = false;
-    if (!FButtons.empty())
-        Widget()->setFocusProxy(FButtons[static_cast<size_t>(std::max(0, index))]);
+void TRadioGroup::ItemClicked(int index) {
+    if (index == FItemIndex || index < 0 || index >= static_cast<int>(FItems.size()))
+        return;
+    FItemIndex = index;
+    SafeInvoke(this, [this] { Click(); });
 }
 
 void TRadioGroup::RebuildButtons() {
-    Widget()->setFocusProxy(nullptr);
-    for (QRadioButton* button : FButtons) {
-        FGroup->removeButton(button);
-        delete button;
-    }
-    FButtons.clear();
-    for (size_t i = 0; i < FItems.size(); ++i) {
-        auto* button = new QRadioButton(QString::fromStdString(FItems[i]), Widget());
-        FGroup->addButton(button, static_cast<int>(i));
-        button->setFocusPolicy(Qt::StrongFocus);
-        button->show();
-        FButtons.push_back(button);
-    }
-    CheckButton(FItemIndex);
+    auto& peer = static_cast<TRadioGroupPeer&>(*Peer());
+    peer.SetItems(FItems);
+    peer.SetItemIndex(FItemIndex);
     ArrangeButtons();
+    TabOrderChanged();
 }
 
-// The arrangement of the original library: equal rows below the caption, equal columns.
 void TRadioGroup::ArrangeButtons() {
-    if (FButtons.empty())
+    if (FItems.empty())
         return;
-    const int count = static_cast<int>(FButtons.size());
-    const int perColumn = (count + FColumns - 1) / FColumns;
-    const int buttonWidth = (Width() - 10) / FColumns;
-    const int textHeight = QFontMetrics(Widget()->font()).height();
-    const int space = Height() - textHeight - 5;
-    const int buttonHeight = std::max(1, space / perColumn);
-    const int topMargin = textHeight + 1 + (space % perColumn) / 2;
-    for (int i = 0; i < count; ++i)
-        FButtons[static_cast<size_t>(i)]->setGeometry((i / perColumn) * buttonWidth + 8,
-                                                      (i % perColumn) * buttonHeight + topMargin,
-                                                      std::max(0, buttonWidth), buttonHeight);
+    static_cast<TRadioGroupPeer*>(Peer())->ArrangeItems(
+        RadioItemBounds(static_cast<int>(FItems.size()), FColumns, Width(), Height(), Backend::LineHeight(*Font())));
 }
 
 void TRadioGroup::Resized() {
@@ -181,45 +102,26 @@ void TRadioGroup::ApplyFont() {
 // ---------------------------------------------------------------------------------------------
 // TImage
 
-TImage::TImage(TComponent* AOwner) : TControl(AOwner, new QLabel) {
-    Widget()->resize(105, 105);
+TImage::TImage(TComponent* AOwner) : TControl(AOwner, nullptr) {
+    SetPeer(CreateImagePeer(this));
+    SetBoundsInternal(0, 0, 105, 105);
 }
-
-TImage::TImage(TComponent* AOwner, QLabel* existing, TAdopt adopt) : TControl(AOwner, existing, adopt) {}
 
 void TImage::SetPicture(const std::string& name) {
     FPictureName = name;
-    UpdatePixmap();
-}
-
-bool TImage::HasPicture() const {
-    return !static_cast<const QLabel*>(Widget())->pixmap().isNull();
+    UpdatePicture();
 }
 
 void TImage::SetStretch(bool value) {
     FStretch = value;
-    UpdatePixmap();
+    UpdatePicture();
 }
 
 void TImage::SetCenter(bool value) {
     FCenter = value;
-    UpdatePixmap();
+    UpdatePicture();
 }
 
-void TImage::UpdatePixmap() {
-    auto* label = static_cast<QLabel*>(Widget());
-    label->setScaledContents(FStretch);
-    label->setAlignment(FCenter ? Qt::AlignCenter : Qt::AlignLeft | Qt::AlignTop);
-    label->setPixmap(PictureOfResource(FPictureName));
-}
-
-void TImage::ChangeScale(int M, int D) {
-    TControl::ChangeScale(M, D);
-    // In a dialog that Qt lays out the picture decides the size, so the picture itself grows.
-    auto* label = static_cast<QLabel*>(Widget());
-    const QPixmap picture = label->pixmap();
-    if (InQtLayout() && !picture.isNull() && M != D) {
-        label->setPixmap(picture.scaled(MulDiv(picture.width(), M, D), MulDiv(picture.height(), M, D),
-                                        Qt::KeepAspectRatio, Qt::SmoothTransformation));
-    }
+void TImage::UpdatePicture() {
+    FHasPicture = static_cast<TImagePeer*>(Peer())->SetPicture(FPictureName, FStretch, FCenter);
 }

@@ -6,12 +6,6 @@
 
 #include "platform/gui/StdCtrls.h"
 
-class QButtonGroup;
-class QLabel;
-class QRadioButton;
-
-enum TPanelBevel { bvNone, bvLowered, bvRaised };
-
 class TPanel : public TWinControl {
 public:
     explicit TPanel(TComponent* AOwner);
@@ -20,13 +14,10 @@ public:
     void SetBevelOuter(TPanelBevel value);
 
 protected:
-    std::string GetText() const override { return FCaption; }
-    void SetTextValue(const std::string& value) override;
     TRect AlignClientRect() const override;
 
 private:
     TPanelBevel FBevelOuter = bvRaised;
-    std::string FCaption;
 };
 
 // A group box of radio buttons, one per item, arranged in Columns.
@@ -43,24 +34,23 @@ public:
     // none. A change runs OnClick, as a click by the user does.
     int ItemIndex() const { return FItemIndex; }
     void SetItemIndex(int value);
-    // The radio button of an item (for tests and focus).
-    QRadioButton* Button(int index) const;
 
 protected:
     void Resized() override;
     void ApplyFont() override;
+    // The items' buttons take the focus by Tab, the checked one (or the first) first.
+    bool HasInnerTabStops() const override { return !FItems.empty(); }
 
 private:
+    friend class TPeerEvents;
     void RebuildButtons();
     void ArrangeButtons();
-    void CheckButton(int index);
+    // The user checked an item.
+    void ItemClicked(int index);
 
     std::vector<std::string> FItems;
-    std::vector<QRadioButton*> FButtons;
-    QButtonGroup* FGroup = nullptr;
     int FColumns = 1;
     int FItemIndex = -1;
-    bool FUpdating = false;
 };
 
 class TImage : public TControl {
@@ -72,21 +62,17 @@ public:
     const std::string& Picture() const { return FPictureName; }
     void SetPicture(const std::string& name);
     // A picture is shown (the name was found, or the dialog brought its own).
-    bool HasPicture() const;
+    bool HasPicture() const { return FHasPicture; }
     bool Stretch() const { return FStretch; }
     void SetStretch(bool value);
     bool Center() const { return FCenter; }
     void SetCenter(bool value);
 
-protected:
-    friend class TDialogBuilder;
-    TImage(TComponent* AOwner, QLabel* existing, TAdopt);
-    void ChangeScale(int M, int D) override;
-
 private:
-    void UpdatePixmap();
+    void UpdatePicture();
 
     std::string FPictureName;
+    bool FHasPicture = false;
     bool FStretch = false;
     bool FCenter = false;
 };

@@ -1,89 +1,13 @@
 #include "platform/gui/Forms.h"
 
 #include <algorithm>
-#include <array>
-#include <cstdlib>
 #include <memory>
-
-#include <QApplication>
-#include <QCloseEvent>
-#include <QCoreApplication>
-#include <QFileInfo>
-#include <QKeyEvent>
-#include <QLayout>
-#include <QMessageBox>
-#include <QPointer>
-#include <QPushButton>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStyle>
-#include <QTimer>
-#include <QWindow>
 
 #include "platform/base/Classes.h"
 #include "platform/base/ProgramPath.h"
-#include "platform/gui/qt/GuiPrivate.h"
-#include "platform/gui/qt/X11Frame.h"
-
-// ---------------------------------------------------------------------------------------------
-// TFormWidget
-
-void TFormWidget::showEvent(QShowEvent* event) {
-    QDialog::showEvent(event);
-    if (Form && !event->spontaneous())
-        TFormAccess::Shown(Form);
-}
-
-void TFormWidget::hideEvent(QHideEvent* event) {
-    QDialog::hideEvent(event);
-    if (Form && !event->spontaneous())
-        TFormAccess::Hidden(Form);
-}
-
-void TFormWidget::closeEvent(QCloseEvent* event) {
-    // The form decides, through OnCloseQuery, and hides itself when it may close.
-    event->ignore();
-    if (Form)
-        TFormAccess::CloseRequested(Form);
-}
-
-void TFormWidget::keyPressEvent(QKeyEvent* event) {
-    if (event->key() == Qt::Key_Escape && event->modifiers() == Qt::NoModifier) {
-        if (Form)
-            TFormAccess::Escape(Form);
-        return;
-    }
-    // QDialog would click a default button that Qt chose itself; the form decides.
-    if (IsPlainEnter(event)) {
-        if (Form)
-            TFormAccess::Enter(Form);
-        return;
-    }
-    QDialog::keyPressEvent(event);
-}
-
-void TFormWidget::resizeEvent(QResizeEvent* event) {
-    QDialog::resizeEvent(event);
-    if (Form) {
-        TFormAccess::Resized(Form);
-        TFormAccess::FrameEvent(Form);
-    }
-}
-
-void TFormWidget::moveEvent(QMoveEvent* event) {
-    QDialog::moveEvent(event);
-    if (Form)
-        TFormAccess::FrameEvent(Form);
-}
-
-bool IsPlainEnter(const QKeyEvent* event) {
-    return (event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) &&
-           (event->modifiers() & ~Qt::KeypadModifier) == Qt::NoModifier;
-}
-
-// ---------------------------------------------------------------------------------------------
-// SafeInvoke
+#include "platform/gui/Backend.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/StdCtrls.h"
 
 void SafeInvoke(TObject* Sender, const std::function<void()>& handler) {
     try {
@@ -94,73 +18,31 @@ void SafeInvoke(TObject* Sender, const std::function<void()>& handler) {
 }
 
 // ---------------------------------------------------------------------------------------------
-// TMonitor
-
-namespace {
-
-TRect RectOf(const QRect& r) {
-    return TRect{r.left(), r.top(), r.left() + r.width(), r.top() + r.height()};
-}
-
-QScreen* PrimaryScreen() {
-    return QGuiApplication::primaryScreen();
-}
-
-} // namespace
-
-TRect TMonitor::BoundsRect() const {
-    return FScreen ? RectOf(FScreen->geometry()) : TRect{};
-}
-
-TRect TMonitor::WorkareaRect() const {
-    return FScreen ? RectOf(FScreen->availableGeometry()) : TRect{};
-}
-
-// ---------------------------------------------------------------------------------------------
 // TForm
 
-TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, new TFormWidget) {
-    auto* widget = static_cast<TFormWidget*>(Widget());
-    FScrollArea = new QScrollArea(widget);
-    FScrollArea->setFrameShape(QFrame::NoFrame);
-    FScrollArea->setWidgetResizable(false);
-    FScrollArea->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    FScrollArea->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    // The scroll area is no control of the form: never a tab stop, never the focus.
-    FScrollArea->setFocusPolicy(Qt::NoFocus);
-    FContent = new QWidget;
-    FScrollArea->setWidget(FContent);
-    widget->Form = this;
+TForm::TForm(TComponent* AOwner) : TWinControl(AOwner, nullptr) {
+    SetPeer(CreateFormPeer(this));
+    FVisible = false;
     FLoading = true;
-    Init();
     SetParentFont(false);
     ApplyFont();
-    ApplyBorderStyle();
-    widget->resize(320, 240);
+    FormPeer().SetBorderStyle(FBorderStyle);
+    FormPeer().SetClientWidth(320);
+    FormPeer().SetClientHeight(240);
     Realign();
-}
-
-TForm::TForm(TComponent* AOwner, QDialog* dialog, TAdopt adopt) : TWinControl(AOwner, dialog, adopt) {
-    FOwnsWidget = true;
-    Init();
-    SetParentFont(false);
-    FBorderStyle = bsDialog;
-}
-
-void TForm::Init() {
-    FVisible = false;
-    ScreenObject().Hook();
 }
 
 TForm::~TForm() {
     // OnDestroy ran in BeforeDestruction (Free); here the derived parts are gone already.
     MarkDestroying();
-    if (auto* host = dynamic_cast<TFormHostBase*>(Widget()))
-        host->Form = nullptr;
     ScreenObject().FormDestroyed(this);
     ApplicationObject().FormDestroyed(this);
     DestroyComponents();
     DestroyControls();
+}
+
+TFormPeer& TForm::FormPeer() const {
+    return static_cast<TFormPeer&>(*Peer());
 }
 
 void TForm::BeforeDestruction() {
@@ -185,178 +67,54 @@ void TForm::DoDestroy() {
         SafeInvoke(this, [this] { OnDestroy(this); });
 }
 
-QDialog* TForm::FormWidget() const {
-    return static_cast<QDialog*>(Widget());
-}
-
-QWidget* TForm::ClientWidget() const {
-    return FContent ? FContent : Widget();
-}
-
-namespace {
-
-// How often and how long a shown window waits for its frame; without a window manager there is none.
-constexpr int FramePollMs = 20;
-constexpr int FrameWaitMs = 2000;
-
-// The last frame a window of each border style got, for windows not framed yet.
-struct TKnownFrames {
-    std::array<bool, bsSizeToolWin + 1> Known{};
-    std::array<int, 4 * (bsSizeToolWin + 1)> Sizes{};
-};
-
-TKnownFrames& KnownFrames() {
-    static TKnownFrames frames;
-    return frames;
-}
-
-} // namespace
-
-TForm::TFrame TForm::ReportedFrame() const {
-    // The window manager's own statement where there is one; Qt's reckoning can be stale.
-    if (const auto stated = WindowManagerFrame(Widget()))
-        return TFrame{(*stated)[0], (*stated)[1], (*stated)[2], (*stated)[3]};
-    // The window's own answer: the widget's copy is refreshed only by some of its events.
-    if (const QWindow* window = Widget()->windowHandle(); window && Widget()->isVisible()) {
-        const QMargins margins = window->frameMargins();
-        return TFrame{margins.left(), margins.top(), margins.right(), margins.bottom()};
-    }
-    const QRect outer = Widget()->frameGeometry();
-    const QRect inner = Widget()->geometry();
-    return TFrame{inner.left() - outer.left(), inner.top() - outer.top(), outer.right() - inner.right(),
-                  outer.bottom() - inner.bottom()};
-}
-
-TForm::TFrame TForm::Frame() const {
-    // A hidden window has no frame yet; one being shown is given the frame it is about to get.
-    const TFrame reported = ReportedFrame();
-    if (Adopted() || FFrameKnown || reported != TFrame{} || !Widget()->isVisible())
-        return reported;
-    const TKnownFrames& known = KnownFrames();
-    if (!known.Known[FBorderStyle])
-        return TFrame{};
-    const int* sizes = &known.Sizes[4 * FBorderStyle];
-    return TFrame{sizes[0], sizes[1], sizes[2], sizes[3]};
-}
-
-int TForm::FrameWidth() const {
-    const TFrame frame = Frame();
-    return frame.Left + frame.Right;
-}
-
-int TForm::FrameHeight() const {
-    const TFrame frame = Frame();
-    return frame.Top + frame.Bottom;
-}
-
-void TForm::HandleFrameEvent() {
-    if (Adopted() || FFrameKnown || !Widget()->isVisible())
-        return;
-    const TFrame frame = ReportedFrame();
-    if (frame == TFrame{})
-        return;
-    FFrameKnown = true;
-    TKnownFrames& known = KnownFrames();
-    known.Known[FBorderStyle] = true;
-    std::copy_n(std::array<int, 4>{frame.Left, frame.Top, frame.Right, frame.Bottom}.begin(), 4,
-                &known.Sizes[4 * FBorderStyle]);
-    if (!FBoundsPending)
-        return;
-    FBoundsPending = false;
-    if (frame == FAssumedFrame)
-        return;
-    const int width = FKeepClientWidth ? Widget()->width() + frame.Left + frame.Right : FRequestedBounds.Width();
-    const int height = FKeepClientHeight ? Widget()->height() + frame.Top + frame.Bottom : FRequestedBounds.Height();
-    SetBoundsInternal(FRequestedBounds.Left, FRequestedBounds.Top, width, height);
-    FrameArrived();
-}
-
 void TForm::FrameArrived() {
     if (FPlacedByPosition)
         ApplyPosition();
 }
 
-int TForm::ScrollBarWidth() const {
-    if (!FScrollArea)
-        return 0;
-    return FScrollArea->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, FScrollArea->verticalScrollBar());
-}
-
-// A window is placed by its client area, which the window manager leaves where it was asked to be
-// and frames around it; the frame's corner is worked out from the frame's size.
-QPoint TForm::FramePosition() const {
-    if (Adopted())
-        return Widget()->pos();
-    const TFrame frame = Frame();
-    const QRect client = Widget()->geometry();
-    return QPoint(client.left() - frame.Left, client.top() - frame.Top);
-}
-
 int TForm::Left() const {
-    return FramePosition().x();
+    return FormPeer().OuterBounds().Left;
 }
 int TForm::Top() const {
-    return FramePosition().y();
+    return FormPeer().OuterBounds().Top;
 }
 int TForm::Width() const {
-    return Widget()->width() + FrameWidth();
+    return FormPeer().OuterBounds().Width();
 }
 int TForm::Height() const {
-    return Widget()->height() + FrameHeight();
+    return FormPeer().OuterBounds().Height();
 }
 
 int TForm::ClientWidth() const {
-    if (Adopted())
-        return Widget()->width();
-    return Widget()->width() - (FVertScrollBarVisible ? ScrollBarWidth() : 0);
+    return FormPeer().ClientSize().Width - (FVertScrollBarVisible ? FormPeer().ScrollBarWidth() : 0);
 }
 
 int TForm::ClientHeight() const {
-    return Widget()->height();
+    return FormPeer().ClientSize().Height;
+}
+
+void TForm::ClientSizeChanged(const TSize& before) {
+    // A hidden window hears of no resize; the controls must follow now.
+    if (FormPeer().ClientSize() != before)
+        Realign();
 }
 
 void TForm::SetClientWidth(int value) {
-    const int outer = std::max(0, value) + (FVertScrollBarVisible ? ScrollBarWidth() : 0);
-    SetBoundsInternal(Left(), Top(), outer + FrameWidth(), Height());
-    FKeepClientWidth = true;
+    const TSize before = FormPeer().ClientSize();
+    FormPeer().SetClientWidth(std::max(0, value) + (FVertScrollBarVisible ? FormPeer().ScrollBarWidth() : 0));
+    ClientSizeChanged(before);
 }
 
 void TForm::SetClientHeight(int value) {
-    SetBoundsInternal(Left(), Top(), Width(), std::max(0, value) + FrameHeight());
-    FKeepClientHeight = true;
+    const TSize before = FormPeer().ClientSize();
+    FormPeer().SetClientHeight(std::max(0, value));
+    ClientSizeChanged(before);
 }
 
 void TForm::SetBoundsInternal(int left, int top, int width, int height) {
-    QWidget* widget = Widget();
-    if (!Adopted()) {
-        // A size the caller changed is an outer size; one it kept stays what it was.
-        if (width != Width())
-            FKeepClientWidth = false;
-        if (height != Height())
-            FKeepClientHeight = false;
-        FRequestedBounds = TRect{left, top, left + width, top + height};
-        FAssumedFrame = Frame();
-        FBoundsPending = !FFrameKnown;
-    }
-    const TFrame frame = Frame();
-    const QSize client(std::max(0, width - frame.Left - frame.Right), std::max(0, height - frame.Top - frame.Bottom));
-    const bool resized = client != widget->size();
-    if (resized && (FBorderStyle == bsDialog || FBorderStyle == bsSingle || FBorderStyle == bsToolWindow))
-        widget->setFixedSize(client);
-    if (Adopted()) {
-        widget->move(left, top);
-        if (resized)
-            widget->resize(client);
-    } else {
-        // Moving and sizing in one request: a move followed by a resize would send the old
-        // position again with the new size.
-        const QRect target(QPoint(left + frame.Left, top + frame.Top), client);
-        if (target != widget->geometry())
-            widget->setGeometry(target);
-    }
-    // A hidden widget gets its resize event only when shown; the controls must follow now.
-    if (resized)
-        Realign();
+    const TSize before = FormPeer().ClientSize();
+    FormPeer().SetBounds(TRect{left, top, left + std::max(0, width), top + std::max(0, height)});
+    ClientSizeChanged(before);
 }
 
 // The window stays where it is and its frame keeps its size; the client area grows.
@@ -370,50 +128,7 @@ void TForm::SetBorderStyle(TBorderStyle value) {
     if (value == FBorderStyle)
         return;
     FBorderStyle = value;
-    ApplyBorderStyle();
-}
-
-void TForm::ApplyBorderStyle() {
-    if (Adopted())
-        return;
-    QWidget* widget = Widget();
-    const bool wasVisible = widget->isVisible();
-    Qt::WindowFlags flags;
-    bool fixed = false;
-    switch (FBorderStyle) {
-    case bsNone:
-        flags = Qt::Window | Qt::FramelessWindowHint;
-        break;
-    case bsSingle:
-        flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinimizeButtonHint |
-                Qt::WindowCloseButtonHint;
-        fixed = true;
-        break;
-    case bsSizeable:
-        flags = Qt::Window | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowMinMaxButtonsHint |
-                Qt::WindowCloseButtonHint;
-        break;
-    case bsDialog:
-        flags = Qt::Dialog | Qt::WindowTitleHint | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-        fixed = true;
-        break;
-    case bsToolWindow:
-        flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-        fixed = true;
-        break;
-    case bsSizeToolWin:
-        flags = Qt::Tool | Qt::WindowTitleHint | Qt::WindowCloseButtonHint;
-        break;
-    }
-    widget->setWindowFlags(flags);
-    if (fixed) {
-        widget->setFixedSize(widget->size());
-    } else {
-        widget->setMinimumSize(0, 0);
-        widget->setMaximumSize(QWIDGETSIZE_MAX, QWIDGETSIZE_MAX);
-    }
-    if (wasVisible)
-        widget->show();
+    FormPeer().SetBorderStyle(value);
 }
 
 void TForm::SetAutoScroll(bool value) {
@@ -424,7 +139,7 @@ void TForm::SetAutoScroll(bool value) {
 }
 
 void TForm::SetIcon(const std::string& name) {
-    Widget()->setWindowIcon(IconOfResource(name));
+    FormPeer().SetIcon(name);
 }
 
 TRect TForm::AlignClientRect() const {
@@ -432,12 +147,7 @@ TRect TForm::AlignClientRect() const {
 }
 
 void TForm::AlignControls() {
-    if (Adopted())
-        return;
-    QWidget* widget = Widget();
-    const int width = widget->width(), height = widget->height();
-    FScrollArea->setGeometry(0, 0, width, height);
-
+    const TSize client = FormPeer().ClientSize();
     auto extent = [this] {
         std::vector<TAlignItem> visible;
         for (int i = 0; i < ControlCount(); ++i)
@@ -448,60 +158,42 @@ void TForm::AlignControls() {
     };
 
     FVertScrollBarVisible = false;
-    AlignChildren(TRect{0, 0, width, height});
-    if (NeedsVerticalScrollBar(FAutoScroll, extent(), height)) {
+    AlignChildren(TRect{0, 0, client.Width, client.Height});
+    if (NeedsVerticalScrollBar(FAutoScroll, extent(), client.Height)) {
         // The scroll bar takes its width from the client area, so the controls are placed again.
         FVertScrollBarVisible = true;
-        AlignChildren(TRect{0, 0, width - ScrollBarWidth(), height});
+        AlignChildren(TRect{0, 0, client.Width - FormPeer().ScrollBarWidth(), client.Height});
     }
-    FScrollArea->setVerticalScrollBarPolicy(FVertScrollBarVisible ? Qt::ScrollBarAlwaysOn : Qt::ScrollBarAlwaysOff);
-    const int clientWidth = ClientWidth();
-    FContent->resize(clientWidth, FAutoScroll ? std::max(height, extent()) : height);
+    FormPeer().SetScrollBar(FVertScrollBarVisible, FAutoScroll ? std::max(client.Height, extent()) : client.Height);
 }
 
 void TForm::ApplyFont() {
     TWinControl::ApplyFont();
-    // Qt lays its own dialogs out on a later event; the size must be right at once.
-    if (Adopted() && Widget()->layout())
-        Widget()->layout()->activate();
 }
 
 bool TForm::Visible() const {
-    return Widget() && Widget()->isVisible();
+    return FormPeer().Visible();
 }
-
-namespace {
-
-// Some platforms (the headless one) cannot raise windows and say so on every call.
-void RaiseWindow(QWidget* widget) {
-    if (QGuiApplication::platformName() != QLatin1String("offscreen"))
-        widget->raise();
-    widget->activateWindow();
-}
-
-} // namespace
 
 void TForm::SetVisible(bool value) {
-    if (value) {
-        Widget()->show();
-        RaiseWindow(Widget());
-    } else {
-        Widget()->hide();
-    }
+    if (value)
+        FormPeer().Show();
+    else
+        FormPeer().Hide();
 }
 
 void TForm::BringToFront() {
-    RaiseWindow(Widget());
+    FormPeer().BringToFront();
 }
 
 void TForm::SetActiveControl(TWinControl* control) {
     FActiveControl = control;
     if (control && Showing() && control->CanFocus())
-        control->Widget()->setFocus(Qt::OtherFocusReason);
+        control->Peer()->SetFocus();
 }
 
 bool TForm::Active() const {
-    return QApplication::activeWindow() == Widget();
+    return FormPeer().Active();
 }
 
 void TForm::HandleShowEvent() {
@@ -510,34 +202,18 @@ void TForm::HandleShowEvent() {
     if (OnShow)
         SafeInvoke(this, [this] { OnShow(this); });
     ApplyPosition();
-    // Where the frame is known at once (no window manager in between), the bounds are final now;
-    // a window manager gives it a moment later, and Qt reports that by no event.
-    HandleFrameEvent();
-    if (!Adopted() && !FFrameKnown) {
-        auto* poll = new QTimer(Widget());
-        poll->setInterval(FramePollMs);
-        QObject::connect(poll, &QTimer::timeout, poll, [this, poll, ticks = 0]() mutable {
-            HandleFrameEvent();
-            if (FFrameKnown || !Widget()->isVisible() || ++ticks * FramePollMs >= FrameWaitMs)
-                poll->deleteLater();
-        });
-        poll->start();
-    }
-    if (!Adopted()) {
-        UpdateTabChain();
-        if (TWinControl* focus = InitialFocusControl())
-            focus->Widget()->setFocus(Qt::OtherFocusReason);
-    }
+    UpdateTabChain();
+    if (TWinControl* focus = InitialFocusControl())
+        focus->Peer()->SetFocus();
 }
 
 void TForm::HandleHideEvent() {
     FVisible = false;
-    FBoundsPending = false;
 }
 
 TWinControl* TForm::InitialFocusControl() const {
     std::vector<TWinControl*> controls;
-    const std::vector<TTabItem> items = TabItems(TTabView::FirstFocus, controls);
+    const std::vector<TTabItem> items = TabItems(controls);
     const auto active = std::find(controls.begin(), controls.end(), FActiveControl);
     const int activeId = active == controls.end() ? -1 : static_cast<int>(active - controls.begin());
     const int focus = InitialFocus(activeId, FActiveControl && FActiveControl->CanFocus(), items);
@@ -563,7 +239,7 @@ void TForm::ApplyPosition() {
         centreIn(Monitor().WorkareaRect());
         break;
     case poDesktopCenter:
-        centreIn(RectOf(PrimaryScreen()->virtualGeometry()));
+        centreIn(Backend::DesktopBounds());
         break;
     case poMainFormCenter:
         centreOnForm(ApplicationObject().MainForm());
@@ -578,17 +254,10 @@ void TForm::ApplyPosition() {
 
 void TForm::UpdateTabChain() {
     std::vector<TWinControl*> controls;
-    std::vector<QWidget*> chain;
-    for (int id : TabChain(TabItems(TTabView::Chain, controls))) {
-        QWidget* widget = controls[static_cast<size_t>(id)]->Widget();
-        if (widget->focusPolicy() & Qt::TabFocus)
-            chain.push_back(widget);
-        else
-            for (QWidget* inner : InnerTabWidgets(widget))
-                chain.push_back(inner);
-    }
-    for (size_t i = 1; i < chain.size(); ++i)
-        QWidget::setTabOrder(chain[i - 1], chain[i]);
+    std::vector<TControlPeer*> chain;
+    for (int id : TabChain(TabItems(controls)))
+        chain.push_back(controls[static_cast<size_t>(id)]->Peer());
+    FormPeer().SetTabChain(chain);
 }
 
 void TForm::HandleCloseEvent() {
@@ -609,30 +278,36 @@ TButton* FindButton(const TWinControl* parent, bool (TButton::*property)() const
     return nullptr;
 }
 
-TButton* FindCancelButton(const TWinControl* parent) {
-    return FindButton(parent, &TButton::Cancel);
-}
-
-TButton* FindDefaultButton(const TWinControl* parent) {
-    return FindButton(parent, &TButton::Default);
+// The focused control of the form, if it is a button.
+TButton* FocusedButton(const TWinControl* parent) {
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        auto* control = dynamic_cast<TWinControl*>(parent->Controls(i));
+        if (!control)
+            continue;
+        if (auto* button = dynamic_cast<TButton*>(control); button && button->Focused())
+            return button;
+        if (TButton* button = FocusedButton(control))
+            return button;
+    }
+    return nullptr;
 }
 
 } // namespace
 
 // Esc presses the cancel button; without one it does nothing.
 void TForm::HandleEscape() {
-    if (TButton* button = FindCancelButton(this))
-        button->ButtonWidget()->click();
+    if (TButton* button = FindButton(this, &TButton::Cancel))
+        SafeInvoke(button, [button] { button->Click(); });
 }
 
 // Enter clicks the focused button, or else the default one; without either it does nothing.
 bool TForm::HandleEnter() {
-    TButton* button = dynamic_cast<TButton*>(ControlAtOrAbove(QApplication::focusWidget()));
-    if (!button || button->ParentForm() != this || !button->CanFocus())
-        button = FindDefaultButton(this);
+    TButton* button = FocusedButton(this);
+    if (!button || !button->CanFocus())
+        button = FindButton(this, &TButton::Default);
     if (!button)
         return false;
-    button->ButtonWidget()->click();
+    SafeInvoke(button, [button] { button->Click(); });
     return true;
 }
 
@@ -641,32 +316,11 @@ int TForm::ShowModal() {
         throw EInvalidOperation("Cannot make a visible window modal");
     FModalResult = mrNone;
     FModal = true;
-    const QPointer<QWidget> previous = QApplication::activeWindow();
-    // Kept above the window it was opened from, without making that window its Qt parent (which
-    // would delete the dialog with it).
-    if (previous && previous != Widget()) {
-        (void)Widget()->winId();
-        if (QWindow* window = Widget()->windowHandle())
-            window->setTransientParent(previous->windowHandle());
-    }
-    const int code = FormWidget()->exec();
+    FormPeer().RunModal();
     FModal = false;
-    // An ended message loop (Terminate) leaves the dialog open.
-    if (Widget()->isVisible())
-        Widget()->hide();
-    // Back to the window that was active, with its focus, as when the dialog opened; not every
-    // platform does this by itself.
-    if (previous && previous != Widget() && previous->isVisible())
-        previous->activateWindow();
-    ModalLoopEnded(code);
     if (FModalResult == mrNone)
         FModalResult = mrCancel;
     return FModalResult;
-}
-
-void TForm::ModalLoopEnded(int dialogCode) {
-    if (Adopted() && FModalResult == mrNone)
-        FModalResult = dialogCode == QDialog::Accepted ? mrOk : mrCancel;
 }
 
 void TForm::SetModalResult(int value) {
@@ -675,7 +329,7 @@ void TForm::SetModalResult(int value) {
         return;
     // Closed after the current event, so a button's OnClick runs first.
     FModalCheckPending = true;
-    QTimer::singleShot(0, Widget(), [this] {
+    FormPeer().Post([this] {
         FModalCheckPending = false;
         CheckModalClose();
     });
@@ -689,7 +343,7 @@ void TForm::CheckModalClose() {
 void TForm::CloseModal() {
     try {
         if (CloseQuery())
-            FormWidget()->done(FModalResult);
+            FormPeer().EndModal();
         else
             FModalResult = mrNone;
     } catch (...) {
@@ -707,7 +361,7 @@ void TForm::Close() {
         return;
     if (ApplicationObject().MainForm() == this)
         ApplicationObject().Terminate();
-    Widget()->hide();
+    FormPeer().Hide();
 }
 
 bool TForm::CloseQuery() {
@@ -726,52 +380,16 @@ TCanvas* TForm::Canvas() {
 }
 
 TMonitor TForm::Monitor() const {
-    QScreen* screen = Widget()->screen();
-    return TMonitor(screen ? screen : PrimaryScreen());
+    return TMonitor(FormPeer().MonitorBounds(), FormPeer().MonitorWorkArea());
 }
 
 // ---------------------------------------------------------------------------------------------
 // TScreen
 
-namespace {
-
-// Follows window activation and focus for the screen object.
-class TScreenFilter : public QObject {
-public:
-    using QObject::QObject;
-
-protected:
-    bool eventFilter(QObject* watched, QEvent* event) override {
-        const QEvent::Type type = event->type();
-        if ((type == QEvent::WindowActivate || type == QEvent::ActivationChange) && watched->isWidgetType() &&
-            static_cast<QWidget*>(watched)->isWindow())
-            ScreenObject().UpdateActiveForm();
-        return false;
-    }
-};
-
-} // namespace
-
-void TScreen::Hook() {
-    if (FFilter || !qApp)
-        return;
-    auto* filter = new TScreenFilter(qApp);
-    qApp->installEventFilter(filter);
-    FFilter = filter;
-    QObject::connect(qApp, &QApplication::focusChanged, filter, [](QWidget*, QWidget* now) {
-        auto* control = dynamic_cast<TWinControl*>(ControlAtOrAbove(now));
-        if (!control)
-            return;
-        TForm* form = control->ParentForm();
-        if (form && form != control && !form->Destroying() && !control->Destroying())
-            form->FActiveControl = control;
-    });
-}
-
 void TScreen::UpdateActiveForm() {
-    auto* form = dynamic_cast<TForm*>(ControlOfWidget(QApplication::activeWindow()));
-    // Windows that are not forms (Qt's own error box) leave the active form as it was.
-    if (!form || form->Destroying() || form == FActiveForm)
+    TForm* form = Backend::ActiveForm();
+    // Windows that are not forms, or stand for the system's own boxes, leave the active form as it was.
+    if (!form || form->Destroying() || form == FActiveForm || !form->CountsAsActiveForm())
         return;
     FActiveForm = form;
     if (FOnActiveFormChange) {
@@ -786,15 +404,15 @@ void TScreen::FormDestroyed(TForm* form) {
 }
 
 int TScreen::Width() const {
-    return PrimaryScreen() ? PrimaryScreen()->geometry().width() : 0;
+    return Backend::ScreenBounds().Width();
 }
 
 int TScreen::Height() const {
-    return PrimaryScreen() ? PrimaryScreen()->geometry().height() : 0;
+    return Backend::ScreenBounds().Height();
 }
 
 TRect TScreen::WorkAreaRect() const {
-    return PrimaryScreen() ? RectOf(PrimaryScreen()->availableGeometry()) : TRect{};
+    return Backend::ScreenWorkArea();
 }
 
 // ---------------------------------------------------------------------------------------------
@@ -803,46 +421,28 @@ TRect TScreen::WorkAreaRect() const {
 TApplication::TApplication() : TComponent(nullptr) {}
 
 TApplication::~TApplication() {
-    // Forms still owned at process exit cannot be destroyed once Qt is gone; the process ends anyway.
-    if (!QCoreApplication::instance()) {
+    // Forms still owned at process exit cannot be destroyed once the toolkit is gone; the process
+    // ends anyway.
+    if (!Backend::Exists()) {
         for (TComponent* component : FComponents)
             component->FOwner = nullptr;
         FComponents.clear();
     }
 }
 
-namespace {
-
-// The toolkit's application object when the layer made it: it sees only the program's name, so no
-// argument can change how the program runs.
-std::unique_ptr<QApplication> OwnApplication;
-int OwnArgc = 1;
-char OwnProgramName[] = "krsettings";
-char* OwnArgv[] = {OwnProgramName, nullptr};
-
-} // namespace
-
 void TApplication::Initialize() {
-    if (!qApp) {
-        OwnApplication = std::make_unique<QApplication>(OwnArgc, OwnArgv);
-        // Gone before the units' own shutdown runs, as the toolkit's object at the end of main was.
-        std::atexit([] { OwnApplication.reset(); });
-    }
-    QApplication::setQuitOnLastWindowClosed(false);
-    ScreenObject().Hook();
+    Backend::Initialize();
 }
 
 void TApplication::Run() {
     if (!FMainForm)
         return;
-    // Only Terminate ends the loop, never the last window going away.
-    QApplication::setQuitOnLastWindowClosed(false);
     if (FShowMainForm)
         FMainForm->Show();
     if (FTerminated)
         return;
     FRunning = true;
-    QApplication::exec();
+    Backend::Run();
     FRunning = false;
     FTerminated = true;
 }
@@ -850,11 +450,11 @@ void TApplication::Run() {
 void TApplication::Terminate() {
     FTerminated = true;
     if (FRunning)
-        QCoreApplication::quit();
+        Backend::Quit();
 }
 
 void TApplication::ProcessMessages() {
-    QCoreApplication::processEvents();
+    Backend::ProcessMessages();
 }
 
 void TApplication::ResetState() {
@@ -883,28 +483,26 @@ void TApplication::HandleException(TObject* /*Sender*/) {
 }
 
 void TApplication::ShowException(const std::exception& E) {
-    QString message = QString::fromStdString(E.what());
-    if (!message.isEmpty() && message.back() > u'.')
-        message += u'.';
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()), message, QMessageBox::NoButton);
-    box.setTextFormat(Qt::PlainText);
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.setProperty("krDialogKind", QStringLiteral("error"));
-    box.exec();
+    std::string message = TControl::ValidText(E.what());
+    if (!message.empty() && static_cast<unsigned char>(message.back()) > '.')
+        message += '.';
+    TComponentPtr<TErrorBox> box(new TErrorBox(message));
+    box->DoCreate();
+    box->ShowModal();
 }
 
 std::string TApplication::ExeName() const {
     try {
         return ProgramFileName();
     } catch (const Exception&) {
-        return QCoreApplication::applicationFilePath().toStdString();
+        return Backend::ProgramFile();
     }
 }
 
 std::string TApplication::Title() const {
     if (!FTitle.empty())
         return FTitle;
-    return QFileInfo(QString::fromStdString(ExeName())).completeBaseName().toStdString();
+    return PathToUtf8(PathFromUtf8(ExeName()).stem());
 }
 
 TApplication& ApplicationObject() {

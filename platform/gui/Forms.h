@@ -10,15 +10,9 @@
 #include <string>
 #include <utility>
 
-#include <QDialog>
-#include <QIcon>
-
 #include "platform/gui/Controls.h"
 
-class QScreen;
-class QScrollArea;
-
-enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+class TFormPeer;
 
 // Where a form is placed when it is first shown.
 enum TPosition {
@@ -47,22 +41,19 @@ using TCloseQueryEvent = std::function<void(TObject* Sender, bool& CanClose)>;
 // One monitor.
 class TMonitor {
 public:
-    explicit TMonitor(QScreen* screen) : FScreen(screen) {}
-    TRect BoundsRect() const;
+    TMonitor(const TRect& bounds, const TRect& workArea) : FBounds(bounds), FWorkArea(workArea) {}
+    TRect BoundsRect() const { return FBounds; }
     // The screen without task bars and docks.
-    TRect WorkareaRect() const;
+    TRect WorkareaRect() const { return FWorkArea; }
 
 private:
-    QScreen* FScreen;
+    TRect FBounds, FWorkArea;
 };
 
 class TForm : public TWinControl {
 public:
     explicit TForm(TComponent* AOwner);
     ~TForm() override;
-
-    QDialog* FormWidget() const;
-    QWidget* ClientWidget() const override;
 
     // Position on the screen and outer size, frame included once the window exists.
     int Left() const override;
@@ -125,9 +116,6 @@ public:
     TNotifyEvent OnDestroy;
 
 protected:
-    // A form over a dialog that Qt builds itself (message and input dialogs).
-    TForm(TComponent* AOwner, QDialog* dialog, TAdopt);
-
     void BeforeDestruction() override;
     void AlignControls() override;
     TRect AlignClientRect() const override;
@@ -140,19 +128,18 @@ protected:
     // other than assumed; the outer size asked for is in place again. A form that placed itself
     // from its outer size places itself again here; by default a form placed by Position is.
     virtual void FrameArrived();
-    // The exec() of the modal loop has returned with dialogCode; sets ModalResult for dialogs that
-    // Qt closes itself.
-    virtual void ModalLoopEnded(int dialogCode);
+    // Whether the screen reports the form as its active form; a form standing in for one of the
+    // window system's own boxes is not.
+    virtual bool CountsAsActiveForm() const { return true; }
 
 private:
     friend class TControl;
     friend class TWinControl;
-    friend class TFormAccess;
-    friend class TDialogBuilder;
+    friend class TPeerEvents;
     friend class TScreen;
     friend class TApplication;
 
-    void Init();
+    TFormPeer& FormPeer() const;
     void DoDestroy();
     void HandleHideEvent();
     void CheckModalClose();
@@ -162,29 +149,12 @@ private:
     void HandleCloseEvent();
     void HandleEscape();
     bool HandleEnter();
-    void HandleFrameEvent();
     void UpdateTabChain();
     // The control that gets the focus when the form is shown.
     TWinControl* InitialFocusControl() const;
-    int FrameWidth() const;
-    int FrameHeight() const;
-    int ScrollBarWidth() const;
+    // After a change of the window's size the controls follow.
+    void ClientSizeChanged(const TSize& before);
 
-    // The window manager's frame: sizes of its left, top, right and bottom parts.
-    struct TFrame {
-        int Left = 0, Top = 0, Right = 0, Bottom = 0;
-        bool operator==(const TFrame&) const = default;
-    };
-    // The frame as Qt reports it; none before a window manager has framed the window.
-    TFrame ReportedFrame() const;
-    // Where the frame's top left corner is.
-    QPoint FramePosition() const;
-    // The reported frame once known; before that, the one the last framed window of the same
-    // border style got.
-    TFrame Frame() const;
-
-    QScrollArea* FScrollArea = nullptr;
-    QWidget* FContent = nullptr;
     TBorderStyle FBorderStyle = bsSizeable;
     TPosition FPosition = poDesigned;
     bool FAutoScroll = false;
@@ -198,15 +168,6 @@ private:
     bool FLoading = false;
     bool FDestroyDone = false;
     std::unique_ptr<TCanvas> FCanvas;
-    // The frame arrives only after the window is mapped; bounds set before that are set again
-    // with the real frame: an outer size stays outer, a client size (or one the caller kept) stays
-    // client, and a position from Position is computed again.
-    bool FFrameKnown = false;
-    bool FBoundsPending = false;
-    TFrame FAssumedFrame;
-    TRect FRequestedBounds;
-    int FRequestedClientWidth = 0, FRequestedClientHeight = 0;
-    bool FKeepClientWidth = true, FKeepClientHeight = true;
     bool FPlacedByPosition = false;
 };
 
@@ -230,16 +191,13 @@ public:
     TRect WorkAreaRect() const;
     int PixelsPerInch() const { return ::PixelsPerInch; }
 
-    // Starts following window activation; needs the QApplication. Forms call it themselves.
-    void Hook();
-    // Recomputes ActiveForm from Qt's active window and reports a change.
+    // Recomputes ActiveForm from the window system's active window and reports a change.
     void UpdateActiveForm();
 
 private:
     friend class TForm;
     void FormDestroyed(TForm* form);
 
-    QPointer<QObject> FFilter;
     TForm* FActiveForm = nullptr;
     TNotifyEvent FOnActiveFormChange;
 };
@@ -248,7 +206,7 @@ private:
 //     Application->Initialize();
 //     Application->CreateForm(FormKestrelSettings);
 //     Application->Run();
-//     Application->DestroyComponents(); // the main form goes while Qt still exists
+//     Application->DestroyComponents(); // the main form goes while the toolkit still exists
 class TApplication : public TComponent {
 public:
     TApplication();
@@ -313,5 +271,5 @@ TScreen& ScreenObject();
 extern TApplication* const Application;
 extern TScreen* const Screen;
 
-// Runs a handler on behalf of Qt: an exception is reported by Application->HandleException.
+// Runs a handler on behalf of the window system: an exception is reported by Application->HandleException.
 void SafeInvoke(TObject* Sender, const std::function<void()>& handler);

@@ -1,5 +1,7 @@
 #include "platform/gui/Graphics.h"
 
+#include "platform/gui/Backend.h"
+
 TFont::TFont() = default;
 
 void TFont::SetName(const std::string& name) {
@@ -51,4 +53,26 @@ void TFont::Assign(const TFont& source) {
 void TFont::Changed() {
     if (OnChange)
         OnChange();
+}
+
+std::string WithoutAccelerators(const std::string& caption) {
+    std::string result;
+    result.reserve(caption.size());
+    for (size_t i = 0; i < caption.size(); ++i) {
+        if (caption[i] == '&' && i + 1 < caption.size())
+            ++i;
+        else if (caption[i] == '&')
+            continue;
+        result += caption[i];
+    }
+    return result;
+}
+
+int TCanvas::TextWidth(const std::string& text) const {
+    return Backend::TextExtent(FFont, text).Width;
+}
+
+// Like GetTextExtentPoint32: the height of a line in the font, whatever the text.
+int TCanvas::TextHeight(const std::string& /*text*/) const {
+    return Backend::LineHeight(FFont);
 }

@@ -8,6 +8,14 @@
 
 #include "platform/gui/Layout.h"
 
+struct TSize {
+    int Width = 0, Height = 0;
+    bool operator==(const TSize&) const = default;
+};
+
+enum TBorderStyle { bsNone, bsSingle, bsSizeable, bsDialog, bsToolWindow, bsSizeToolWin };
+enum TPanelBevel { bvNone, bvLowered, bvRaised };
+
 // Colours are 0x00BBGGRR like Windows COLORREF; values with the top byte 0xFF are system colours.
 using TColor = int32_t;
 constexpr TColor clBlack = 0x000000;
@@ -61,6 +69,9 @@ private:
     TFontStyles FStyle = 0;
     TColor FColor = clWindowText;
 };
+
+// A caption as shown: "&x" marks x as the accelerator (shown underlined), "&&" is a "&".
+std::string WithoutAccelerators(const std::string& caption);
 
 // Drawing surface of a form; here only for measuring text in its font.
 class TCanvas {

@@ -103,3 +103,21 @@ int ScrollExtent(const std::vector<TAlignItem>& visibleItems) {
 bool NeedsVerticalScrollBar(bool autoScroll, int extent, int clientHeight) {
     return autoScroll && extent > clientHeight;
 }
+
+std::vector<TRect> RadioItemBounds(int count, int columns, int width, int height, int textHeight) {
+    std::vector<TRect> bounds;
+    if (count <= 0)
+        return bounds;
+    columns = std::max(1, columns);
+    const int perColumn = (count + columns - 1) / columns;
+    const int buttonWidth = std::max(0, (width - 10) / columns);
+    const int space = height - textHeight - 5;
+    const int buttonHeight = std::max(1, space / perColumn);
+    const int topMargin = textHeight + 1 + (space % perColumn) / 2;
+    for (int i = 0; i < count; ++i) {
+        const int left = (i / perColumn) * buttonWidth + 8;
+        const int top = (i % perColumn) * buttonHeight + topMargin;
+        bounds.push_back(TRect{left, top, left + buttonWidth, top + buttonHeight});
+    }
+    return bounds;
+}

@@ -49,3 +49,8 @@ TRect AnchoredBounds(TAnchors anchors, const TRect& current, const TRect& origin
 int ScrollExtent(const std::vector<TAlignItem>& visibleItems);
 // A vertical scroll bar is shown when auto-scrolling and the controls reach below the client area.
 bool NeedsVerticalScrollBar(bool autoScroll, int extent, int clientHeight);
+
+// The buttons of a radio group of width x height with count items in columns, as the original
+// library arranges them: equal columns, equal rows below the caption (a line of textHeight), the
+// rest of the height shared out as margin above and below.
+std::vector<TRect> RadioItemBounds(int count, int columns, int width, int height, int textHeight);

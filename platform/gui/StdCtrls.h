@@ -3,32 +3,23 @@
 
 #include "platform/gui/Controls.h"
 
-class QLabel;
-class QLineEdit;
-class QPlainTextEdit;
-class QPushButton;
-class QCheckBox;
-class QGroupBox;
+class TLabelPeer;
+class TEditPeer;
 
 class TLabel : public TControl {
 public:
     // AutoSize is on: the label fits its caption.
     explicit TLabel(TComponent* AOwner);
-    QLabel* LabelWidget() const;
 
     bool WordWrap() const { return FWordWrap; }
     void SetWordWrap(bool value);
 
 protected:
-    friend class TDialogBuilder;
-    TLabel(TComponent* AOwner, QLabel* existing, TAdopt);
-
-    std::string GetText() const override;
-    void SetTextValue(const std::string& value) override;
     void AdjustSize() override;
 
 private:
-    std::string FCaption;
+    TLabelPeer& LabelPeer() const;
+
     bool FWordWrap = false;
 };
 
@@ -43,29 +34,29 @@ public:
     TNotifyEvent OnChange;
 
 protected:
-    using TWinControl::TWinControl;
+    TCustomEdit(TComponent* AOwner, bool multiLine);
 
+    TEditPeer& EditPeer() const;
+    std::string GetText() const override;
+    void SetTextValue(const std::string& value) override;
     void TextChanged() override;
     virtual void Change();
     bool AcceptsTypedText() const override { return true; }
     void InsertTypedText(const std::string& text) override;
-    // The widget's own part of these.
-    virtual void ApplyReadOnly(bool value) = 0;
-    virtual void InsertText(const std::string& text) = 0;
+
+private:
+    friend class TPeerEvents;
     // Runs Change for a change the user made; the program's own changes run it through TextChanged.
     void UserChangedText();
 
-    // Set while the program puts text into the widget, whose change signal must not count twice.
+    // Set while the program puts text into the widget, whose change report must not count twice.
     bool FSettingText = false;
-
-private:
     bool FReadOnly = false;
 };
 
 class TEdit : public TCustomEdit {
 public:
     explicit TEdit(TComponent* AOwner);
-    QLineEdit* EditWidget() const;
     // 0 shows the text; any other character hides it, each character shown as this one.
     char PasswordChar() const { return FPasswordChar; }
     void SetPasswordChar(char value);
@@ -74,18 +65,7 @@ public:
     void SetMaxLength(int value);
     void SelectAll();
 
-protected:
-    friend class TDialogBuilder;
-    TEdit(TComponent* AOwner, QLineEdit* existing, TAdopt);
-
-    std::string GetText() const override;
-    void SetTextValue(const std::string& value) override;
-    void ApplyReadOnly(bool value) override;
-    void InsertText(const std::string& text) override;
-
 private:
-    void Connect();
-
     char FPasswordChar = 0;
     int FMaxLength = 0;
 };
@@ -94,7 +74,6 @@ private:
 class TMemo : public TCustomEdit {
 public:
     explicit TMemo(TComponent* AOwner);
-    QPlainTextEdit* MemoWidget() const;
 
     bool WordWrap() const;
     void SetWordWrap(bool value);
@@ -102,14 +81,11 @@ public:
 protected:
     std::string GetText() const override;
     void SetTextValue(const std::string& value) override;
-    void ApplyReadOnly(bool value) override;
-    void InsertText(const std::string& text) override;
 };
 
 class TButton : public TWinControl {
 public:
     explicit TButton(TComponent* AOwner);
-    QPushButton* ButtonWidget() const;
 
     // Enter clicks the default button.
     bool Default() const { return FDefault; }
@@ -123,13 +99,7 @@ public:
 
     void Click() override;
 
-protected:
-    friend class TDialogBuilder;
-    TButton(TComponent* AOwner, QPushButton* existing, TAdopt);
-
 private:
-    void Connect();
-
     bool FDefault = false;
     bool FCancel = false;
     int FModalResult = 0;
@@ -138,25 +108,20 @@ private:
 class TCheckBox : public TWinControl {
 public:
     explicit TCheckBox(TComponent* AOwner);
-    QCheckBox* CheckBoxWidget() const;
 
     bool Checked() const;
     // A change of state runs OnClick, as a click by the user does.
     void SetChecked(bool value);
-
-private:
-    bool FSettingState = false;
 };
 
 // A frame with a caption; the children's coordinates start at its top-left corner.
 class TGroupBox : public TWinControl {
 public:
     explicit TGroupBox(TComponent* AOwner);
-    QGroupBox* GroupBoxWidget() const;
 
 protected:
-    TGroupBox(TComponent* AOwner, QGroupBox* widget);
-    std::string GetText() const override;
-    void SetTextValue(const std::string& value) override;
+    // For a radio group, whose peer is its own.
+    struct TNoPeer {};
+    TGroupBox(TComponent* AOwner, TNoPeer);
     TRect AlignClientRect() const override;
 };

@@ -9,8 +9,6 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "platform/gui/qt/GuiPrivate.h"
-
 QColor ColorToQColor(TColor color) {
     const uint32_t value = static_cast<uint32_t>(color);
     if ((value & 0xFF000000u) == 0xFF000000u) {
@@ -70,28 +68,6 @@ QFont ToQFont(const TFont& source) {
     return font;
 }
 
-void AssignQFont(TFont& target, const QFont& font) {
-    TFont description;
-    description.SetName(font.family().toStdString());
-    if (font.pixelSize() > 0)
-        description.SetHeight(-font.pixelSize());
-    else
-        description.SetHeight(-static_cast<int>(std::lround(font.pointSizeF() * PixelsPerInch / 72.0)));
-    description.SetStyle((font.bold() ? fsBold : 0u) | (font.italic() ? fsItalic : 0u) |
-                         (font.underline() ? fsUnderline : 0u) | (font.strikeOut() ? fsStrikeOut : 0u));
-    description.SetColor(target.Color());
-    target.Assign(description);
-}
-
-int TCanvas::TextWidth(const std::string& text) const {
-    return QFontMetrics(ToQFont(FFont)).horizontalAdvance(QString::fromStdString(text));
-}
-
-// Like GetTextExtentPoint32: the height of a line in the font, whatever the text.
-int TCanvas::TextHeight(const std::string& /*text*/) const {
-    return QFontMetrics(ToQFont(FFont)).height();
-}
-
 namespace {
 
 // The window system's own pictures that the forms may name.
@@ -100,7 +76,8 @@ struct TSystemPicture {
     QStyle::StandardPixmap Pixmap;
 };
 constexpr TSystemPicture SystemPictures[] = {
-    {"system/question", QStyle::SP_MessageBoxQuestion},
+    {"system/question", QStyle::SP_MessageBoxQuestion},     {"system/warning", QStyle::SP_MessageBoxWarning},
+    {"system/error", QStyle::SP_MessageBoxCritical},        {"system/information", QStyle::SP_MessageBoxInformation},
     {"system/settings", QStyle::SP_FileDialogDetailedView},
 };
 

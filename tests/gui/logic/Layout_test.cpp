@@ -196,4 +196,35 @@ TEST(EnlargeScaleTest, TheLargerFactorDecidesAndEqualFactorsTakeTheWidth) {
     }
 }
 
+TEST(RadioGroupTest, ItemsFillEqualRowsAndColumnsBelowTheCaption) {
+    struct Case {
+        const char* what;
+        int count, columns, width, height, textHeight;
+        std::vector<TRect> expected;
+    };
+    const Case cases[] = {
+        {"no items", 0, 1, 185, 105, 13, {}},
+        {"one column shares the height", 3, 1, 185, 105, 13, {{8, 14, 183, 43}, {8, 43, 183, 72}, {8, 72, 183, 101}}},
+        {"half the spare pixels go above", 3, 1, 100, 62, 13, {{8, 15, 98, 29}, {8, 29, 98, 43}, {8, 43, 98, 57}}},
+        {"two columns: down first, then across",
+         3,
+         2,
+         110,
+         60,
+         13,
+         {{8, 14, 58, 35}, {8, 35, 58, 56}, {58, 14, 108, 35}}},
+        {"too low for its items: rows of one pixel",
+         4,
+         1,
+         50,
+         10,
+         13,
+         {{8, 14, 48, 15}, {8, 15, 48, 16}, {8, 16, 48, 17}, {8, 17, 48, 18}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(RadioItemBounds(c.count, c.columns, c.width, c.height, c.textHeight), c.expected);
+    }
+}
+
 } // namespace

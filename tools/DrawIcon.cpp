@@ -1,7 +1,7 @@
 // Draws the window and desktop icon of krsettings: a loyalty card with a gold star and a settings
 // gear. The PNG files beside this source are its output; run it again after changing the picture:
 //     cmake --build <build> --target krsettings-draw-icon
-//     QT_QPA_PLATFORM=offscreen <build>/app/krsettings-draw-icon forms/resources
+//     QT_QPA_PLATFORM=offscreen <build>/tools/krsettings-draw-icon forms/resources
 // The small sizes are reduced to 16 colours, as the window icons of the original program were.
 #include <cmath>
 
