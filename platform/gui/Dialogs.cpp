@@ -174,6 +174,15 @@ void TMessageForm::FitToText() {
     box->setText(text);
 }
 
+// ---------------------------------------------------------------------------------------------
+// TErrorBox
+
+TErrorBox::TErrorBox(TComponent* AOwner, const std::string& message)
+    : TMessageForm(AOwner, message, mtError, TMsgDlgButtons{mbOK}) {
+    MessageBox()->setProperty("krDialogKind", QStringLiteral("error"));
+    SetCaption(ApplicationObject().Title());
+}
+
 TMessageForm* CreateMessageDialog(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons) {
     return new TMessageForm(&ApplicationObject(), message, type, buttons);
 }

@@ -58,6 +58,14 @@ private:
     void FitToText();
 };
 
+// The application's error report: a message dialog titled with Application->Title(), the error
+// icon and one "OK" button; its dialog kind is "error". Not a TMessageForm by class name, so the
+// message-dialog enlarger leaves it alone, and never the screen's ActiveForm.
+class TErrorBox : public TMessageForm {
+public:
+    TErrorBox(TComponent* AOwner, const std::string& message);
+};
+
 // Creates the message dialog without showing it (set its Tag, then ShowModal and Free it).
 TMessageForm* CreateMessageDialog(const std::string& message, TMsgDlgType type, TMsgDlgButtons buttons);
 // Shows the message dialog modally and returns the button pressed (mrCancel when it was closed).

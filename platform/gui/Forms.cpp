@@ -23,6 +23,7 @@
 
 #include "platform/base/Classes.h"
 #include "platform/base/ProgramPath.h"
+#include "platform/gui/Dialogs.h"
 #include "platform/gui/qt/GuiPrivate.h"
 #include "platform/gui/qt/X11Frame.h"
 
@@ -770,8 +771,8 @@ void TScreen::Hook() {
 
 void TScreen::UpdateActiveForm() {
     auto* form = dynamic_cast<TForm*>(ControlOfWidget(QApplication::activeWindow()));
-    // Windows that are not forms (Qt's own error box) leave the active form as it was.
-    if (!form || form->Destroying() || form == FActiveForm)
+    // The error report, and windows that are not forms, leave the active form as it was.
+    if (!form || dynamic_cast<TErrorBox*>(form) || form->Destroying() || form == FActiveForm)
         return;
     FActiveForm = form;
     if (FOnActiveFormChange) {
@@ -886,11 +887,8 @@ void TApplication::ShowException(const std::exception& E) {
     QString message = QString::fromStdString(E.what());
     if (!message.isEmpty() && message.back() > u'.')
         message += u'.';
-    QMessageBox box(QMessageBox::Critical, QString::fromStdString(Title()), message, QMessageBox::NoButton);
-    box.setTextFormat(Qt::PlainText);
-    box.addButton(QStringLiteral("OK"), QMessageBox::AcceptRole);
-    box.setProperty("krDialogKind", QStringLiteral("error"));
-    box.exec();
+    TComponentPtr<TErrorBox> box(new TErrorBox(nullptr, message.toStdString()));
+    box->ShowModal();
 }
 
 std::string TApplication::ExeName() const {
