@@ -169,7 +169,7 @@ std::vector<std::pair<int, int>> WindowIconSizes(const TForm* form);
 // system has them (the frame as the window manager states it where it does).
 TRect ShownClientBounds(const TForm* form);
 TRect ShownOuterBounds(const TForm* form);
-// The least and largest client size the window allows; 0 for no least size.
+// The least and largest client size the window allows; 0 where there is no limit.
 TSizeConstraints ShownClientSizeLimits(const TForm* form);
 // Windows are framed by a window manager (not so headless); tests of frames need one.
 bool HasWindowManager();

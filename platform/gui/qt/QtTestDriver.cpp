@@ -503,8 +503,9 @@ TSizeConstraints ShownClientSizeLimits(const TForm* form) {
     if (QWidget* widget = QtWidgetOf(form)) {
         limits.MinWidth = widget->minimumWidth();
         limits.MinHeight = widget->minimumHeight();
-        limits.MaxWidth = widget->maximumWidth();
-        limits.MaxHeight = widget->maximumHeight();
+        // Qt's largest size stands for no limit.
+        limits.MaxWidth = widget->maximumWidth() < QWIDGETSIZE_MAX ? widget->maximumWidth() : 0;
+        limits.MaxHeight = widget->maximumHeight() < QWIDGETSIZE_MAX ? widget->maximumHeight() : 0;
     }
     return limits;
 }
