@@ -1,7 +1,5 @@
 // The base settings form's life: start-up with a new, an existing, a damaged or a guarded settings
 // file, the save question on closing, the password change and the placement on the screen.
-#include <QAbstractButton>
-#include <QPushButton>
 #include <gtest/gtest.h>
 
 #include "TestForms.h"
@@ -63,16 +61,16 @@ class BaseFormTest : public FormTest {};
 TEST_F(BaseFormTest, FirstStartWritesTheFileThenSetsAndAsksThePassword) {
     TempDir dir;
     ExpectDialog(IsSetPasswordDialog, "set-password dialog",
-                 Press("OK").Type("Edit0", "секрет").Type("Edit1", "секрет").Check([&](QWidget*) {
+                 Press("OK").Type("Edit0", "секрет").Type("Edit1", "секрет").Check([&](TForm*) {
                      // The new file is on disk, empty, before the password is set.
                      const auto tree = ReadSettings(dir);
                      EXPECT_EQ(tree->ValueCount(), 0);
                      EXPECT_EQ(tree->SectionCount(), 0);
                  }));
-    ExpectDialog(IsPasswordPrompt, "password prompt", Press("OK").Type("Edit1", "секрет").Check([&](QWidget* dialog) {
+    ExpectDialog(IsPasswordPrompt, "password prompt", Press("OK").Type("Edit1", "секрет").Check([&](TForm* dialog) {
         // The password reached the file before it is asked for.
         EXPECT_EQ(StoredDigest(*ReadSettings(dir)), DigestOf("секрет"));
-        EXPECT_EQ(dialog->windowTitle().toStdString(), ExpectedTitle());
+        EXPECT_EQ(dialog->Caption(), ExpectedTitle());
     }));
     TComponentPtr<TTestSettingsForm> form(CreateTestForm(dir));
     EXPECT_EQ(Titles(), (std::vector<std::string>{"Задайте пароль", ExpectedTitle()}));
@@ -333,8 +331,7 @@ TEST_F(BaseFormTest, WriteFailureOnSaveReportsAndKeepsEverything) {
     form->WriteFilter = FailingWrites();
 
     ExpectDialog("Подтвердите", Press("&Да"));
-    ExpectDialog([](QWidget* d) { return d->property("krDialogKind").toString() == "error"; }, "error report",
-                 Press("OK"));
+    ExpectDialog([](TForm* d) { return TestDriver::DialogKind(d) == "error"; }, "error report", Press("OK"));
     form->Close();
     ASSERT_EQ(SeenDialogs().size(), 2u);
     EXPECT_EQ(SeenDialogs()[1].Text, "Stream write error.");
@@ -356,7 +353,7 @@ TEST_F(BaseFormTest, WriteFailureOnSaveReportsAndKeepsEverything) {
 
 class PasswordChangeTest : public FormTest {
 protected:
-    void ClickChange() { form->ButtonNewValue->ButtonWidget()->click(); }
+    void ClickChange() { TestDriver::Click(form->ButtonNewValue); }
     TempDir dir;
     TComponentPtr<TTestSettingsForm> form;
     void SetUp() override {
@@ -411,8 +408,7 @@ TEST_F(PasswordChangeTest, AnsweringNoAtCloseKeepsTheOldPasswordInTheFile) {
 
 TEST_F(PasswordChangeTest, WrongOrCancelledOldPasswordChangesNothing) {
     ExpectPrompt("0000");
-    ExpectDialog([](QWidget* d) { return d->property("krDialogKind").toString() == "error"; }, "error report",
-                 Press("OK"));
+    ExpectDialog([](TForm* d) { return TestDriver::DialogKind(d) == "error"; }, "error report", Press("OK"));
     ClickChange();
     ASSERT_EQ(SeenDialogs().size(), 2u);
     EXPECT_EQ(SeenDialogs()[1].Text, WrongPasswordMessage());

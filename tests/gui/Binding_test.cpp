@@ -2,8 +2,6 @@
 // helpers and their messages, and the digit filter.
 #include <limits>
 
-#include <QApplication>
-#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include "TestForms.h"
@@ -121,7 +119,7 @@ TEST_F(BindingTest, LoadingIsNoChangeButTypingIs) {
     EXPECT_FALSE(form->Modified());
     form->FLoading = false;
     form->Show();
-    guitest::TypeText(form->EditAddress->Widget(), "x");
+    TestDriver::TypeText(form->EditAddress, "x");
     EXPECT_TRUE(form->Modified());
 }
 
@@ -413,13 +411,13 @@ TEST_F(BindingTest, DigitFilterLetsOnlyDigitsAndControlKeysThrough) {
 TEST_F(BindingTest, DigitFilterOnRealKeys) {
     form->Show();
     form->EditCode->SetText("");
-    guitest::TypeText(form->EditCode->Widget(), "1a2б3 -$4");
+    TestDriver::TypeText(form->EditCode, "1a2б3 -$4");
     EXPECT_EQ(form->EditCode->Text(), "1234");
-    guitest::SendKey(form->EditCode->Widget(), Qt::Key_Backspace);
+    TestDriver::PressKey(form->EditCode, TestDriver::TKey::Backspace);
     EXPECT_EQ(form->EditCode->Text(), "123");
     // Edits without the filter take everything.
     form->EditAddress->SetText("");
-    guitest::TypeText(form->EditAddress->Widget(), "1a б");
+    TestDriver::TypeText(form->EditAddress, "1a б");
     EXPECT_EQ(form->EditAddress->Text(), "1a б");
     // Only typing is filtered; other text is judged on save.
     form->EditCode->SetText("abc");

@@ -5,14 +5,6 @@
 #include <string>
 #include <vector>
 
-#include <QCheckBox>
-#include <QFontInfo>
-#include <QFontMetrics>
-#include <QGroupBox>
-#include <QLabel>
-#include <QPushButton>
-#include <QRadioButton>
-#include <QStyle>
 #include <gtest/gtest.h>
 
 #include "EveryWindow.h"
@@ -21,7 +13,6 @@
 #include "forms/KRSettings.h"
 #include "forms/PasswordSetForm.h"
 #include "forms/Pswd.h"
-#include "platform/gui/qt/QtGraphics.h"
 
 using namespace formtest;
 using testsupport::TempDir;
@@ -31,38 +22,25 @@ namespace {
 // The least room between a caption and the control beside it: half the smallest in the design.
 constexpr int MinGap = 3;
 
-std::string Describe(const QRect& r) {
-    return "{" + std::to_string(r.left()) + ", " + std::to_string(r.top()) + ", " + std::to_string(r.width()) + " x " +
-           std::to_string(r.height()) + "}";
-}
-
-int TextWidth(const QWidget* widget, const QString& text) {
-    return QFontMetrics(widget->font()).horizontalAdvance(text);
+bool Intersect(const TRect& a, const TRect& b) {
+    return a.Width() > 0 && a.Height() > 0 && b.Width() > 0 && b.Height() > 0 && a.Left < b.Right && b.Left < a.Right &&
+           a.Top < b.Bottom && b.Top < a.Bottom;
 }
 
 // The room a control's caption takes from its left edge, or -1 for a control without one.
 int CaptionWidth(TControl* control) {
-    QWidget* widget = control->Widget();
-    const QStyle* style = widget->style();
-    if (auto* label = dynamic_cast<TLabel*>(control))
-        return TextWidth(widget, label->LabelWidget()->text());
-    if (auto* box = dynamic_cast<TCheckBox*>(control))
-        return style->pixelMetric(QStyle::PM_IndicatorWidth, nullptr, widget) +
-               style->pixelMetric(QStyle::PM_CheckBoxLabelSpacing, nullptr, widget) +
-               TextWidth(widget, box->CheckBoxWidget()->text());
-    if (auto* button = dynamic_cast<TButton*>(control))
-        return 2 * style->pixelMetric(QStyle::PM_ButtonMargin, nullptr, widget) +
-               TextWidth(widget, button->ButtonWidget()->text());
+    if (dynamic_cast<TLabel*>(control) || dynamic_cast<TCheckBox*>(control) || dynamic_cast<TButton*>(control))
+        return TestDriver::CaptionRoom(control);
     if (auto* group = dynamic_cast<TGroupBox*>(control))
-        return group->Caption().empty() ? -1 : 2 * MinGap + TextWidth(widget, group->GroupBoxWidget()->title());
+        return group->Caption().empty() ? -1 : 2 * MinGap + TestDriver::CaptionRoom(group);
     return -1;
 }
 
 // The area a control takes among its siblings: a caption's own extent and the gap it needs.
-QRect Footprint(TControl* control) {
-    const QRect bounds(control->Left(), control->Top(), control->Width(), control->Height());
+TRect Footprint(TControl* control) {
+    const TRect bounds = control->BoundsRect();
     if (dynamic_cast<TLabel*>(control) || dynamic_cast<TCheckBox*>(control))
-        return QRect(bounds.left(), bounds.top(), CaptionWidth(control) + MinGap, bounds.height());
+        return TRect{bounds.Left, bounds.Top, bounds.Left + CaptionWidth(control) + MinGap, bounds.Bottom};
     return bounds;
 }
 
@@ -81,20 +59,16 @@ void CheckCaptions(TWinControl* parent) {
                 EXPECT_LE(width, control->Width()) << "caption does not fit its control";
             }
         }
-        if (auto* group = dynamic_cast<TRadioGroup*>(control))
-            for (int i = 0; QRadioButton* button = group->Button(i); ++i) {
-                const QStyle* style = button->style();
-                EXPECT_LE(style->pixelMetric(QStyle::PM_ExclusiveIndicatorWidth, nullptr, button) +
-                              style->pixelMetric(QStyle::PM_RadioButtonLabelSpacing, nullptr, button) +
-                              TextWidth(button, button->text()),
-                          button->width())
-                    << "item " << i;
+        if (auto* group = dynamic_cast<TRadioGroup*>(control)) {
+            for (int i = 0; i < static_cast<int>(group->Items().size()); ++i) {
+                EXPECT_LE(TestDriver::ItemCaptionRoom(group, i), TestDriver::ItemWidth(group, i)) << "item " << i;
             }
+        }
         for (TControl* sibling : shown)
             if (sibling != control && sibling->ComponentIndex() > control->ComponentIndex()) {
-                EXPECT_FALSE(Footprint(control).intersects(Footprint(sibling)))
-                    << control->Name() << " " << Describe(Footprint(control)) << " runs into " << sibling->Name() << " "
-                    << Describe(Footprint(sibling));
+                EXPECT_FALSE(Intersect(Footprint(control), Footprint(sibling)))
+                    << control->Name() << " " << Footprint(control) << " runs into " << sibling->Name() << " "
+                    << Footprint(sibling);
             }
         if (auto* container = dynamic_cast<TWinControl*>(control))
             CheckCaptions(container);
@@ -121,7 +95,7 @@ TEST_F(CaptionFitTest, DesignedFacesHaveTheirStandIns) {
         TFont font;
         font.SetName(c.designed);
         font.SetHeight(-13);
-        EXPECT_EQ(QFontInfo(ToQFont(font)).family().toStdString(), c.standIn)
+        EXPECT_EQ(TestDriver::ResolvedFamily(font), c.standIn)
             << c.designed << " has no stand-in of its widths: is " << c.package << " installed (./dev.sh does it)?";
     }
 }

@@ -1,8 +1,4 @@
 // The message-dialog enlarger: which dialogs it adjusts, the scale it chooses and where it puts them.
-#include <QFont>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
@@ -39,17 +35,17 @@ protected:
         std::string FontName;
         int FontSize = 0;
         bool Bold = false;
-        QString WidgetFamily;
+        std::string ShownFamily;
         int Left = 0, Top = 0, Width = 0, Height = 0;
     };
-    static std::function<void(QWidget*)> Record(TSeen& seen) {
-        return [&seen](QWidget*) {
+    static std::function<void(TForm*)> Record(TSeen& seen) {
+        return [&seen](TForm*) {
             TForm* form = Screen->ActiveForm();
             ASSERT_NE(form, nullptr);
             seen = TSeen{form->Font()->Name(),
                          form->Font()->Size(),
                          (form->Font()->Style() & fsBold) != 0,
-                         form->Widget()->font().family(),
+                         TestDriver::ShownFont(form).Family,
                          form->Left(),
                          form->Top(),
                          form->Width(),
@@ -99,7 +95,7 @@ TEST_F(EnlargeTest, MessageDialogGetsTheFontAndIsCentredOnTheScreenWithoutMainFo
     EXPECT_EQ(seen.FontName, "DejaVu Serif");
     EXPECT_EQ(seen.FontSize, 10);
     EXPECT_FALSE(seen.Bold);
-    EXPECT_EQ(seen.WidgetFamily, "DejaVu Serif");
+    EXPECT_EQ(seen.ShownFamily, "DejaVu Serif");
     EXPECT_EQ(seen.Left, std::max(0, (Screen->Width() - seen.Width) / 2));
     EXPECT_EQ(seen.Top, std::max(0, (Screen->Height() - seen.Height) / 2));
 }
@@ -209,7 +205,7 @@ TEST_F(EnlargeTest, InputDialogIsAdjustedAndItsPromptIsAsWideAsItsEdit) {
         SCOPED_TRACE(prompt);
         TSeen seen;
         int labelWidth = -1, editWidth = -2;
-        ExpectDialog("Ввод", Press("OK").Check([&](QWidget* d) {
+        ExpectDialog("Ввод", Press("OK").Check([&](TForm* d) {
             Record(seen)(d);
             TForm* form = Screen->ActiveForm();
             labelWidth = form->Controls(0)->Width();
@@ -312,7 +308,7 @@ TEST_F(EnlargeTest, RemovalDetachesAndInstallationReplacesTheHandler) {
     EXPECT_FALSE(static_cast<bool>(Screen->OnActiveFormChange()));
     EXPECT_EQ(MsgDlgFontName, "");
 
-    // Not installed: the dialog keeps Qt's font.
+    // Not installed: the dialog keeps the window system's font.
     MsgDlgFontName = "DejaVu Serif";
     TSeen seen;
     ExpectDialog("Ошибка", Press("OK").Check(Record(seen)));

@@ -1,19 +1,16 @@
 // The card-interface settings form on its own: its components and layout, the design values that
 // loading replaces, the log options, the default helpers, validation order and the key filter.
+#include <algorithm>
 #include <cstdint>
 #include <functional>
 #include <string>
 #include <vector>
 
-#include <QCheckBox>
-#include <QIcon>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
 #include "forms/FarCardsSettings.h"
+#include "platform/base/Cp1251.h"
 #include "share/units32/ParamStore.h"
 #include "share/units32/PasswordRecord.h"
 #include "store/SettingsFile.h"
@@ -26,6 +23,18 @@ using guitest::SeenDialogs;
 namespace {
 
 const std::string Password = "1234";
+
+std::vector<char32_t> CodePoints(const std::string& utf8) {
+    std::vector<char32_t> result;
+    for (size_t pos = 0; pos < utf8.size();) {
+        char32_t codePoint = 0;
+        const size_t length = DecodeUtf8(utf8, pos, codePoint);
+        // An invalid byte stands for itself, so it cannot pass for an expected character.
+        result.push_back(length ? codePoint : 0xFFFD);
+        pos += length ? length : 1;
+    }
+    return result;
+}
 
 // The card-interface form over a scratch folder. It names no settings file of its own in this
 // program; the Kestrel helper serves.
@@ -50,9 +59,9 @@ using TFormPtr = TComponentPtr<TTestFarCardsForm>;
 
 void ExpectPasswordPrompt(guitest::DialogAnswer answer) {
     ExpectDialog(
-        [](QWidget* dialog) {
-            return dialog->windowTitle().startsWith(QStringLiteral("Интеграция с FarCards. Версия ")) &&
-                   dialog->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        [](TForm* dialog) {
+            return dialog->Caption().starts_with("Интеграция с FarCards. Версия ") &&
+                   dynamic_cast<TEdit*>(dialog->FindComponent("Edit1"));
         },
         "the password prompt", std::move(answer));
 }
@@ -117,9 +126,9 @@ TEST(FarCardsFormStructure, FormPropertiesAndDesignValues) {
     EXPECT_EQ(form->ActiveControl(), form->EditAPIURL);
     EXPECT_TRUE(form->AutoScroll());
     EXPECT_EQ(form->ClientWidth(), 639);
-    const QIcon icon = form->FormWidget()->windowIcon();
-    ASSERT_FALSE(icon.isNull());
-    EXPECT_TRUE(icon.availableSizes().contains(QSize(32, 32)));
+    const std::vector<std::pair<int, int>> iconSizes = TestDriver::WindowIconSizes(form.get());
+    ASSERT_FALSE(iconSizes.empty());
+    EXPECT_NE(std::find(iconSizes.begin(), iconSizes.end(), std::pair(32, 32)), iconSizes.end());
 
     // What the form resource holds until loading replaces it.
     const std::string url = form->EditAPIURL->Text();
@@ -141,9 +150,8 @@ TEST(FarCardsFormStructure, ChangePasswordCaptionMixesScripts) {
     TComponentPtr<TFormFarCardsSettings> form(new TFormFarCardsSettings(nullptr));
     const std::vector<char32_t> expected = {U'C', U'\u043C', U'e', U'\u043D', U'\u0438', U'\u0442', U'\u044C',
                                             U' ', U'\u043F', U'a', U'p',      U'o',      U'\u043B', U'\u044C'};
-    const QList<uint> shown = QString::fromStdString(form->ButtonNewValue->Text()).toUcs4();
-    EXPECT_EQ(std::vector<char32_t>(shown.begin(), shown.end()), expected);
-    EXPECT_EQ(form->ButtonNewValue->ButtonWidget()->text(), QString::fromStdString(form->ButtonNewValue->Text()));
+    EXPECT_EQ(CodePoints(form->ButtonNewValue->Text()), expected);
+    EXPECT_EQ(TestDriver::ShownText(form->ButtonNewValue), form->ButtonNewValue->Text());
     EXPECT_EQ(form->ButtonNewValue->Caption(), ChangePasswordCaption);
     // In bytes, as the program holds it.
     EXPECT_EQ(std::string(ChangePasswordCaption), "C\xD0\xBC"
@@ -295,12 +303,12 @@ TEST_F(FarCardsFormTest, LogFileBoxSwitchesTheLogOptions) {
     TFormPtr form = Start();
     ASSERT_TRUE(form);
     Show(form.get());
-    form->CheckBoxLogFile->CheckBoxWidget()->click();
+    TestDriver::Click(form->CheckBoxLogFile);
     EXPECT_TRUE(form->CheckBoxLogFile->Checked());
     EXPECT_TRUE(form->RadioGroupLogVerbosity->Enabled());
     EXPECT_TRUE(form->CheckBoxHttpLogFile->Enabled());
     EXPECT_TRUE(form->Modified());
-    form->CheckBoxLogFile->CheckBoxWidget()->click();
+    TestDriver::Click(form->CheckBoxLogFile);
     EXPECT_FALSE(form->RadioGroupLogVerbosity->Enabled());
     EXPECT_FALSE(form->CheckBoxHttpLogFile->Enabled());
 }
@@ -400,13 +408,13 @@ TEST_F(FarCardsFormTest, CodeEditsTakeDigitsOnly) {
     for (TEdit* edit : {form->EditGuestChargeCode, form->EditGuestBonusTypeCode}) {
         SCOPED_TRACE(edit->Name());
         edit->SetFocus();
-        guitest::TypeText(edit->Widget(), "4a-Ж 2");
+        TestDriver::TypeText(edit, "4a-Ж 2");
         EXPECT_EQ(edit->Text(), "42");
-        guitest::SendKey(edit->Widget(), Qt::Key_Backspace);
+        TestDriver::PressKey(edit, TestDriver::TKey::Backspace);
         EXPECT_EQ(edit->Text(), "4");
     }
     form->EditSecretKey->SetFocus();
-    guitest::TypeText(form->EditSecretKey->Widget(), "4a-Ж 2");
+    TestDriver::TypeText(form->EditSecretKey, "4a-Ж 2");
     EXPECT_EQ(form->EditSecretKey->Text(), "4a-Ж 2");
 }
 
@@ -417,7 +425,7 @@ TEST_F(FarCardsFormTest, ChangePasswordButtonAsksForThePassword) {
     Show(form.get());
     const auto before = testsupport::ReadBytes(SettingsFile());
     ExpectPasswordPrompt(Press("Отмена"));
-    form->ButtonNewValue->ButtonWidget()->click();
+    TestDriver::Click(form->ButtonNewValue);
     guitest::VerifyDialogs();
     EXPECT_FALSE(form->Modified());
     EXPECT_EQ(testsupport::ReadBytes(SettingsFile()), before);

@@ -1,22 +1,13 @@
 #include "GuiTestSupport.h"
 
+#include <chrono>
 #include <deque>
+#include <memory>
+#include <optional>
 
-#include <QAbstractButton>
-#include <QApplication>
-#include <QDialog>
-#include <QElapsedTimer>
-#include <QInputDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
-#include <QPlainTextEdit>
-#include <QPointer>
-#include <QTest>
-#include <QTimer>
-
-#include "platform/gui/Forms.h"
-#include "platform/gui/qt/GuiPrivate.h"
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/StdCtrls.h"
 
 namespace guitest {
 
@@ -28,22 +19,50 @@ constexpr int ActivationTimeoutMs = 2000;
 // How long a dialog that was answered may stay on top before it counts as showing up again.
 constexpr int AnsweredGraceMs = 500;
 
+// Milliseconds since it was last started; invalid until then.
+class TStopwatch {
+public:
+    void Start() { FStart = Clock::now(); }
+    void Invalidate() { FStart.reset(); }
+    bool Valid() const { return FStart.has_value(); }
+    long long Elapsed() const {
+        return FStart ? std::chrono::duration_cast<std::chrono::milliseconds>(Clock::now() - *FStart).count() : 0;
+    }
+
+private:
+    using Clock = std::chrono::steady_clock;
+    std::optional<Clock::time_point> FStart;
+};
+
 struct TExpectation {
     DialogMatcher Matcher;
     std::string Description;
     DialogAnswer Answer;
 };
 
-QString WithoutAmpersands(QString text) {
-    QString result;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'&' && i + 1 < text.size())
+std::string WithoutAmpersands(const std::string& text) {
+    std::string result;
+    for (size_t i = 0; i < text.size(); ++i) {
+        if (text[i] == '&' && i + 1 < text.size())
             ++i;
-        else if (text[i] == u'&')
+        else if (text[i] == '&')
             continue;
         result += text[i];
     }
     return result;
+}
+
+// Every component the form owns, and theirs in turn, in creation order.
+template <class T> std::vector<T*> ComponentsOf(const TComponent* owner) {
+    std::vector<T*> found;
+    for (int i = 0; i < owner->ComponentCount(); ++i) {
+        TComponent* component = owner->Components(i);
+        if (auto* wanted = dynamic_cast<T*>(component))
+            found.push_back(wanted);
+        for (T* inner : ComponentsOf<T>(component))
+            found.push_back(inner);
+    }
+    return found;
 }
 
 class TDialogDriver {
@@ -54,17 +73,15 @@ public:
     }
 
     void Install() {
-        if (FTimer)
+        if (FInstalled)
             return;
-        FTimer = new QTimer(qApp);
-        FTimer->setInterval(TickMs);
-        QObject::connect(FTimer, &QTimer::timeout, [this] { Tick(); });
-        FTimer->start();
+        FInstalled = true;
+        TestDriver::StartTicker(TickMs, [this] { Tick(); });
     }
 
     void Expect(TExpectation expectation) {
         if (FQueue.empty())
-            FWaiting.restart();
+            FWaiting.Start();
         FQueue.push_back(std::move(expectation));
     }
 
@@ -79,61 +96,63 @@ public:
         FQueue.clear();
         FSeen.clear();
         FAnswered = nullptr;
+        FAnsweredAlive = nullptr;
     }
 
 private:
-    TDialogDriver() { FWaiting.start(); }
+    TDialogDriver() { FWaiting.Start(); }
+
+    // The form answered last, while its window exists.
+    TForm* Answered() const { return FAnsweredAlive && FAnsweredAlive() ? FAnswered : nullptr; }
 
     void Tick() {
         if (FBusy)
             return;
-        QWidget* modal = QApplication::activeModalWidget();
-        if (modal && !modal->isVisible())
-            modal = nullptr;
+        TForm* modal = TestDriver::ActiveModalForm();
         if (!modal) {
-            FActivation.invalidate();
+            FActivation.Invalidate();
             CheckAppearTimeout();
             return;
         }
-        if (modal == FAnswered) {
+        if (modal == Answered()) {
             if (FClickPending)
                 return;
             // A form whose close was refused (its ModalResult back at none) is up for the next
             // answer at once; anything else gets a moment to close.
-            auto* form = dynamic_cast<TForm*>(ControlOfWidget(modal));
-            const bool idle = form && form->Modal() && form->ModalResult() == mrNone;
-            if (!idle && FAnsweredAt.elapsed() < AnsweredGraceMs)
+            const bool idle = modal->Modal() && modal->ModalResult() == mrNone;
+            if (!idle && FAnsweredAt.Elapsed() < AnsweredGraceMs)
                 return;
             FAnswered = nullptr;
+            FAnsweredAlive = nullptr;
         }
         // Keys and the enlarger both need the dialog to be the active window first.
-        if (QApplication::activeWindow() != modal) {
-            if (!FActivation.isValid())
-                FActivation.start();
-            if (FActivation.elapsed() < ActivationTimeoutMs) {
-                modal->activateWindow();
+        if (TestDriver::ActiveWindowForm() != modal) {
+            if (!FActivation.Valid())
+                FActivation.Start();
+            if (FActivation.Elapsed() < ActivationTimeoutMs) {
+                TestDriver::Activate(modal);
                 return;
             }
         }
-        FActivation.invalidate();
+        FActivation.Invalidate();
         Handle(modal);
     }
 
     void CheckAppearTimeout() {
         if (FQueue.empty()) {
-            FWaiting.restart();
+            FWaiting.Start();
             return;
         }
-        if (FWaiting.elapsed() < AppearTimeoutMs)
+        if (FWaiting.Elapsed() < AppearTimeoutMs)
             return;
         ADD_FAILURE() << "Expected dialog did not appear: " << FQueue.front().Description;
         FQueue.pop_front();
-        FWaiting.restart();
+        FWaiting.Start();
         // A test waiting in the message loop for this dialog would wait forever.
         ApplicationObject().Terminate();
     }
 
-    void Handle(QWidget* dialog) {
+    void Handle(TForm* dialog) {
         FBusy = true;
         FSeen.push_back(Describe(dialog));
         const SeenDialog& seen = FSeen.back();
@@ -141,120 +160,102 @@ private:
             ADD_FAILURE() << "Unexpected dialog \"" << seen.Title << "\": " << seen.Text
                           << (FQueue.empty() ? std::string(" (no dialog expected)")
                                              : " (expected: " + FQueue.front().Description + ")");
-            CloseLater(dialog);
+            DismissLater(dialog);
             FBusy = false;
             return;
         }
         TExpectation expectation = std::move(FQueue.front());
         FQueue.pop_front();
-        FWaiting.restart();
-        QPointer<QWidget> guard(dialog);
+        FWaiting.Start();
+        const std::function<bool()> alive = TestDriver::NativeExistsProbe(dialog);
         if (expectation.Answer.Inspect)
             expectation.Answer.Inspect(dialog);
-        if (guard && guard->isVisible()) {
+        if (alive() && dialog->Visible()) {
             for (const auto& [name, text] : expectation.Answer.Typing)
                 TypeInto(dialog, name, text);
-            Answer(dialog, expectation);
+            Answer(dialog, expectation, alive);
         }
         FBusy = false;
     }
 
-    void TypeInto(QWidget* dialog, const std::string& name, const std::string& text) {
-        QWidget* editor = nullptr;
+    void TypeInto(TForm* dialog, const std::string& name, const std::string& text) {
+        TCustomEdit* editor = nullptr;
         if (!name.empty()) {
-            editor = dialog->findChild<QLineEdit*>(QString::fromStdString(name));
-            if (!editor)
-                editor = dialog->findChild<QPlainTextEdit*>(QString::fromStdString(name));
+            editor = dynamic_cast<TCustomEdit*>(dialog->FindComponent(name));
         } else {
-            QWidget* focus = QApplication::focusWidget();
-            if (focus && dialog->isAncestorOf(focus) &&
-                (qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus)))
+            auto* focus = dynamic_cast<TCustomEdit*>(TestDriver::FocusedControl());
+            if (focus && focus->ParentForm() == dialog)
                 editor = focus;
-            else
-                editor = dialog->findChild<QLineEdit*>();
+            else if (const std::vector<TEdit*> edits = ComponentsOf<TEdit>(dialog); !edits.empty())
+                editor = edits.front();
         }
         if (!editor) {
-            ADD_FAILURE() << "No edit \"" << name << "\" in dialog \"" << dialog->windowTitle().toStdString() << "\"";
+            ADD_FAILURE() << "No edit \"" << name << "\" in dialog \"" << dialog->Caption() << "\"";
             return;
         }
-        editor->setFocus(Qt::OtherFocusReason);
+        TestDriver::Focus(editor);
         // Typing over the selection replaces the old text, as a user would.
-        if (auto* line = qobject_cast<QLineEdit*>(editor))
-            line->selectAll();
-        else if (auto* memo = qobject_cast<QPlainTextEdit*>(editor))
-            memo->selectAll();
-        if (text.empty())
-            SendKey(editor, Qt::Key_Backspace);
+        if (auto* edit = dynamic_cast<TEdit*>(editor))
+            edit->SelectAll();
         else
-            TypeText(editor, text);
+            TestDriver::PressKey(editor, TestDriver::TKey::A, TestDriver::ssCtrl);
+        if (text.empty())
+            TestDriver::PressKey(editor, TestDriver::TKey::Backspace);
+        else
+            TestDriver::TypeText(editor, text);
     }
 
-    void Answer(QWidget* dialog, const TExpectation& expectation) {
+    void Answer(TForm* dialog, const TExpectation& expectation, const std::function<bool()>& alive) {
         FAnswered = dialog;
-        FAnsweredAt.start();
+        FAnsweredAlive = alive;
+        FAnsweredAt.Start();
         if (expectation.Answer.CloseWindow) {
-            QPointer<QWidget> target(dialog);
             FClickPending = true;
-            QTimer::singleShot(0, qApp, [this, target] {
-                if (target)
-                    target->close();
+            TestDriver::Post([this, dialog, alive] {
+                if (alive())
+                    TestDriver::CloseByWindow(dialog);
                 FClickPending = false;
             });
             return;
         }
         if (expectation.Answer.Button.empty())
             return;
-        QAbstractButton* button = FindButton(dialog, expectation.Answer.Button);
+        TButton* button = FindButton(dialog, expectation.Answer.Button);
         if (!button) {
-            ADD_FAILURE() << "No button \"" << expectation.Answer.Button << "\" in dialog \""
-                          << dialog->windowTitle().toStdString() << "\"";
-            CloseLater(dialog);
+            ADD_FAILURE() << "No button \"" << expectation.Answer.Button << "\" in dialog \"" << dialog->Caption()
+                          << "\"";
+            DismissLater(dialog);
             return;
         }
-        // Pressed from a fresh event: the click may open further modal dialogs, which this timer
+        // Pressed from a fresh event: the click may open further modal dialogs, which this ticker
         // could not answer while it waits inside the click.
-        QPointer<QAbstractButton> target(button);
-        QPointer<QWidget> owner(dialog);
+        const std::function<bool()> buttonAlive = TestDriver::NativeExistsProbe(button);
         FClickPending = true;
-        QTimer::singleShot(0, qApp, [this, target] {
-            if (target)
-                target->click();
+        TestDriver::Post([this, button, buttonAlive] {
+            if (buttonAlive())
+                TestDriver::Click(button);
             FClickPending = false;
         });
     }
 
-    static void CloseLater(QWidget* dialog) {
-        QPointer<QWidget> target(dialog);
-        QTimer::singleShot(0, qApp, [target] {
-            if (!target)
-                return;
-            if (auto* qdialog = qobject_cast<QDialog*>(target.data()))
-                qdialog->done(QDialog::Rejected);
-            else
-                target->close();
+    static void DismissLater(TForm* dialog) {
+        TestDriver::Post([dialog, alive = TestDriver::NativeExistsProbe(dialog)] {
+            if (alive())
+                TestDriver::DismissModal(dialog);
         });
     }
 
-    QTimer* FTimer = nullptr;
+    bool FInstalled = false;
     std::deque<TExpectation> FQueue;
     std::vector<SeenDialog> FSeen;
-    QElapsedTimer FWaiting;
-    QElapsedTimer FActivation;
-    QPointer<QWidget> FAnswered;
-    QElapsedTimer FAnsweredAt;
+    TStopwatch FWaiting;
+    TStopwatch FActivation;
+    TForm* FAnswered = nullptr;
+    std::function<bool()> FAnsweredAlive;
+    TStopwatch FAnsweredAt;
     bool FClickPending = false;
     bool FBusy = false;
 };
-
-Qt::Key KeyOf(char32_t codePoint) {
-    if (codePoint >= 'a' && codePoint <= 'z')
-        return static_cast<Qt::Key>(Qt::Key_A + (codePoint - 'a'));
-    if (codePoint < 0x80)
-        return static_cast<Qt::Key>(codePoint);
-    // Qt gives letters beyond Latin the code of their capital as key.
-    const QString upper = QString::fromUcs4(&codePoint, 1).toUpper();
-    return static_cast<Qt::Key>(upper.isEmpty() ? codePoint : upper.toUcs4().value(0, codePoint));
-}
 
 } // namespace
 
@@ -264,7 +265,7 @@ DialogAnswer Press(const std::string& button) {
     return answer;
 }
 
-DialogAnswer Act(std::function<void(QWidget* dialog)> action) {
+DialogAnswer Act(std::function<void(TForm* dialog)> action) {
     DialogAnswer answer;
     answer.Inspect = std::move(action);
     return answer;
@@ -277,10 +278,8 @@ DialogAnswer CloseByWindow() {
 }
 
 void ExpectDialog(const std::string& title, DialogAnswer answer) {
-    const QString expected = QString::fromStdString(title);
-    TDialogDriver::Instance().Expect(
-        TExpectation{[expected](QWidget* dialog) { return dialog->windowTitle() == expected; },
-                     "titled \"" + title + "\"", std::move(answer)});
+    TDialogDriver::Instance().Expect(TExpectation{[title](TForm* dialog) { return dialog->Caption() == title; },
+                                                  "titled \"" + title + "\"", std::move(answer)});
 }
 
 void ExpectDialog(DialogMatcher matcher, const std::string& description, DialogAnswer answer) {
@@ -299,60 +298,38 @@ void InstallDialogDriver() {
     TDialogDriver::Instance().Install();
 }
 
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs) {
-    QElapsedTimer timer;
-    timer.start();
-    while (!condition()) {
-        if (timer.elapsed() > timeoutMs)
-            return condition();
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        QTest::qWait(5);
-    }
-    return true;
-}
-
-void ProcessEvents(int milliseconds) {
-    QTest::qWait(milliseconds);
-}
-
-void SendKey(QWidget* widget, Qt::Key key, const QString& text, Qt::KeyboardModifiers modifiers) {
-    QTest::sendKeyEvent(QTest::Press, widget, key, text, modifiers);
-    QTest::sendKeyEvent(QTest::Release, widget, key, text, modifiers);
-}
-
-void TypeText(QWidget* widget, const std::string& utf8) {
-    for (const char32_t codePoint : QString::fromStdString(utf8).toUcs4())
-        SendKey(widget, KeyOf(codePoint), QString::fromUcs4(&codePoint, 1));
-}
-
-QAbstractButton* FindButton(QWidget* dialog, const std::string& caption) {
-    const QString wanted = QString::fromStdString(caption);
-    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-        if (button->isVisible() && (button->text() == wanted || WithoutAmpersands(button->text()) == wanted))
+TButton* FindButton(TForm* dialog, const std::string& caption) {
+    for (TButton* button : ComponentsOf<TButton>(dialog))
+        if (button->Showing() && (button->Caption() == caption || WithoutAmpersands(button->Caption()) == caption))
             return button;
     return nullptr;
 }
 
-SeenDialog Describe(QWidget* dialog) {
+SeenDialog Describe(TForm* dialog) {
     SeenDialog seen;
-    seen.Title = dialog->windowTitle().toStdString();
-    seen.Kind = dialog->property("krDialogKind").toString().toStdString();
-    if (auto* form = dynamic_cast<TForm*>(ControlOfWidget(dialog)))
-        seen.FormClass = form->ClassName();
-    if (auto* box = qobject_cast<QMessageBox*>(dialog)) {
-        seen.Text = box->text().toStdString();
-    } else if (auto* input = qobject_cast<QInputDialog*>(dialog)) {
-        seen.Text = input->labelText().toStdString();
+    seen.Title = dialog->Caption();
+    seen.Kind = TestDriver::DialogKind(dialog);
+    seen.FormClass = dialog->ClassName();
+    const std::vector<TLabel*> labels = ComponentsOf<TLabel>(dialog);
+    if (dynamic_cast<TMessageForm*>(dialog)) {
+        if (auto* message = dynamic_cast<TLabel*>(dialog->FindComponent("Message")))
+            seen.Text = message->Caption();
+    } else if (seen.Kind == "input") {
+        if (!labels.empty())
+            seen.Text = labels.front()->Caption();
     } else {
-        QStringList texts;
-        for (QLabel* label : dialog->findChildren<QLabel*>())
-            if (label->isVisible() && !label->text().isEmpty())
-                texts << label->text();
-        seen.Text = texts.join(u'\n').toStdString();
+        for (TLabel* label : labels) {
+            const std::string text = TestDriver::ShownText(label);
+            if (!label->Showing() || text.empty())
+                continue;
+            if (!seen.Text.empty())
+                seen.Text += '\n';
+            seen.Text += text;
+        }
     }
-    for (QAbstractButton* button : dialog->findChildren<QAbstractButton*>())
-        if (button->isVisible() && qobject_cast<QAbstractButton*>(button) && !button->text().isEmpty())
-            seen.Buttons.push_back(button->text().toStdString());
+    for (TButton* button : ComponentsOf<TButton>(dialog))
+        if (button->Showing() && !button->Caption().empty())
+            seen.Buttons.push_back(button->Caption());
     return seen;
 }
 

@@ -7,11 +7,10 @@
 //     guitest::VerifyDialogs();                        // or derive the fixture from guitest::GuiTest
 //     EXPECT_EQ(guitest::SeenDialogs()[0].Text, "Сохранить изменения настроек?");
 //
-// The driver (installed by main) polls the event loop. When a modal dialog is the active window it
-// records it, checks it against the next expectation, types the requested texts into its edits
-// and presses the requested button. A modal dialog that no expectation is waiting for fails the
-// test and is closed (as Cancel), so a test never hangs on it; an expected dialog that does not
-// appear within ten seconds fails the test too.
+// The driver (installed by main) polls the event loop through the backend's TestDriver. When a modal dialog is the
+// active window it records it, checks it against the next expectation, types the requested texts into its edits and
+// presses the requested button. A modal dialog that no expectation is waiting for fails the test and is closed (as
+// Cancel), so a test never hangs on it; an expected dialog that does not appear within ten seconds fails the test too.
 #pragma once
 
 #include <functional>
@@ -21,19 +20,16 @@
 
 #include <ostream>
 
-#include <QString>
-#include <Qt>
 #include <gtest/gtest.h>
 
+#include "platform/gui/Forms.h"
 #include "platform/gui/Graphics.h"
+#include "platform/gui/TestDriver.h"
 
 // Readable rectangles in failure messages.
 inline std::ostream& operator<<(std::ostream& out, const TRect& r) {
     return out << "{" << r.Left << ", " << r.Top << ", " << r.Width() << " x " << r.Height() << "}";
 }
-
-class QAbstractButton;
-class QWidget;
 
 namespace guitest {
 
@@ -43,11 +39,11 @@ struct DialogAnswer {
     // Caption of the button to press, with or without its "&" ("&Да", "Да", "OK", "Отмена").
     std::string Button;
     // Typed character by character before the button is pressed, replacing the edit's text:
-    // the edit's object name (the control's Name) and the text. An empty name is the edit that
+    // the edit's Name and the text. An empty name is the edit that
     // has the focus (or the dialog's first edit).
     std::vector<std::pair<std::string, std::string>> Typing;
     // Runs first, with the dialog, once it is the active window: look at it or act on it.
-    std::function<void(QWidget* dialog)> Inspect;
+    std::function<void(TForm* dialog)> Inspect;
     // Close the window as its close box does (after Inspect and Typing).
     bool CloseWindow = false;
 
@@ -55,7 +51,7 @@ struct DialogAnswer {
         Typing.emplace_back(editName, text);
         return *this;
     }
-    DialogAnswer& Check(std::function<void(QWidget* dialog)> inspect) {
+    DialogAnswer& Check(std::function<void(TForm* dialog)> inspect) {
         Inspect = std::move(inspect);
         return *this;
     }
@@ -64,7 +60,7 @@ struct DialogAnswer {
 // Presses the button with this caption.
 DialogAnswer Press(const std::string& button);
 // Runs action with the dialog; the action itself answers it (a key, a click...).
-DialogAnswer Act(std::function<void(QWidget* dialog)> action);
+DialogAnswer Act(std::function<void(TForm* dialog)> action);
 // Closes the dialog through its window's close box.
 DialogAnswer CloseByWindow();
 
@@ -74,15 +70,15 @@ struct SeenDialog {
     // A message box: its text; the input dialog: its prompt; another dialog: its labels' texts,
     // one per line.
     std::string Text;
-    // The "krDialogKind" property: "message", "input", "error" (the application's error report),
-    // or "" for a form of the program.
+    // TestDriver::DialogKind: "message", "input", "error" (the application's error report), or ""
+    // for a form of the program.
     std::string Kind;
-    // The form's class name (e.g. "TMessageForm"), "" for dialogs that are no form.
+    // The form's class name (e.g. "TMessageForm").
     std::string FormClass;
     std::vector<std::string> Buttons; // captions as shown, "&" included
 };
 
-using DialogMatcher = std::function<bool(QWidget* dialog)>;
+using DialogMatcher = std::function<bool(TForm* dialog)>;
 
 // Expects a dialog with exactly this title.
 void ExpectDialog(const std::string& title, DialogAnswer answer);
@@ -95,7 +91,7 @@ const std::vector<SeenDialog>& SeenDialogs();
 // expectations and the seen dialogs.
 void VerifyDialogs();
 
-// Starts the driver; main() calls it once after creating the QApplication.
+// Starts the driver; main() calls it once after TestDriver::Initialize.
 void InstallDialogDriver();
 
 // A fixture that verifies the dialogs after each test.
@@ -105,18 +101,17 @@ protected:
 };
 
 // Processes events until condition() holds or the time is up; returns condition().
-bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000);
+inline bool WaitFor(const std::function<bool()>& condition, int timeoutMs = 5000) {
+    return TestDriver::WaitFor(condition, timeoutMs);
+}
 // Shows nothing; runs pending events (posted calls, timers due) for a moment.
-void ProcessEvents(int milliseconds = 20);
+inline void ProcessEvents(int milliseconds = 20) {
+    TestDriver::ProcessEvents(milliseconds);
+}
 
-// One key press and release per character; works for any script (QTest::keyClicks does not).
-void TypeText(QWidget* widget, const std::string& utf8);
-void SendKey(QWidget* widget, Qt::Key key, const QString& text = QString(),
-             Qt::KeyboardModifiers modifiers = Qt::NoModifier);
-
-// The button of a dialog by caption, with or without "&"; nullptr when there is none.
-QAbstractButton* FindButton(QWidget* dialog, const std::string& caption);
+// The visible button of a dialog by caption, with or without "&"; nullptr when there is none.
+TButton* FindButton(TForm* dialog, const std::string& caption);
 // Describes a dialog as the driver records it.
-SeenDialog Describe(QWidget* dialog);
+SeenDialog Describe(TForm* dialog);
 
 } // namespace guitest

@@ -10,11 +10,6 @@
 #include <string>
 #include <vector>
 
-#include <QAbstractButton>
-#include <QCheckBox>
-#include <QLineEdit>
-#include <QRadioButton>
-#include <QWidget>
 #include <gtest/gtest.h>
 #include <nlohmann/json.hpp>
 
@@ -32,6 +27,15 @@ using guitest::Press;
 using guitest::SeenDialogs;
 
 namespace {
+
+// text without its last UTF-8 character.
+std::string WithoutLastCharacter(std::string text) {
+    while (!text.empty() && (static_cast<unsigned char>(text.back()) & 0xC0) == 0x80)
+        text.pop_back();
+    if (!text.empty())
+        text.pop_back();
+    return text;
+}
 
 const std::string Password = "1234";
 const std::string WarningTitle = "Внимание";
@@ -55,9 +59,9 @@ using TFormPtr = TComponentPtr<TTestKestrelForm>;
 
 void ExpectPasswordPrompt(const std::string& password) {
     ExpectDialog(
-        [](QWidget* dialog) {
-            return dialog->windowTitle().startsWith(QStringLiteral("Интеграция с Kestrel. Версия ")) &&
-                   dialog->findChild<QLineEdit*>(QStringLiteral("Edit1"));
+        [](TForm* dialog) {
+            return dialog->Caption().starts_with("Интеграция с Kestrel. Версия ") &&
+                   dynamic_cast<TEdit*>(dialog->FindComponent("Edit1"));
         },
         "the password prompt", Press("OK").Type("Edit1", password));
 }
@@ -530,7 +534,7 @@ TEST_F(KestrelFormTest, ProxyOffKeepsTheStoredProxyAndProxyOnRequiresTheAddress)
     EXPECT_FALSE(form->Modified());
 
     // A click by the user.
-    form->CheckBoxUseProxy->CheckBoxWidget()->click();
+    TestDriver::Click(form->CheckBoxUseProxy);
     EXPECT_FALSE(form->CheckBoxUseProxy->Checked());
     EXPECT_TRUE(form->Modified());
     EXPECT_FALSE(form->PanelProxy->Visible());
@@ -548,7 +552,7 @@ TEST_F(KestrelFormTest, ProxyOffKeepsTheStoredProxyAndProxyOnRequiresTheAddress)
     EXPECT_EQ(tree->GetValue("ProxyPort").Kind(), TParamValueKind::Integer);
     EXPECT_EQ(tree->GetValue("ProxyPort").GetAsInteger(), 3128);
 
-    form->CheckBoxUseProxy->CheckBoxWidget()->click();
+    TestDriver::Click(form->CheckBoxUseProxy);
     EXPECT_TRUE(form->PanelProxy->Visible());
     EXPECT_EQ(form->GroupBoxAPI->Height(), 262);
     EXPECT_TRUE(form->EditProxyAddress->Enabled());
@@ -602,11 +606,11 @@ TEST_F(KestrelFormTest, KeyFilters) {
         SCOPED_TRACE(row.Edit->Name());
         row.Edit->SetText("");
         row.Edit->SetFocus();
-        guitest::TypeText(row.Edit->Widget(), row.Typed);
+        TestDriver::TypeText(row.Edit, row.Typed);
         EXPECT_EQ(row.Edit->Text(), row.Shown);
         // Control keys pass every filter.
-        guitest::SendKey(row.Edit->Widget(), Qt::Key_Backspace);
-        EXPECT_EQ(QString::fromStdString(row.Edit->Text()), QString::fromStdString(row.Shown).chopped(1));
+        TestDriver::PressKey(row.Edit, TestDriver::TKey::Backspace);
+        EXPECT_EQ(row.Edit->Text(), WithoutLastCharacter(row.Shown));
     }
 }
 
@@ -700,9 +704,9 @@ TEST_F(KestrelFormTest, RoundTripOfTheReferenceFile) {
     form->EditFOPrefix->SetText("$10");
     form->EditCleanOldOrders->SetText("48");
     form->EditGuestBonusTypeCode->SetText("999"); // hidden: never stored
-    form->CheckBoxDishDiscounts->CheckBoxWidget()->click();
-    form->CheckBoxCleanOldOrders->CheckBoxWidget()->click();
-    form->RadioGroupLogVerbosity->Button(0)->click();
+    TestDriver::Click(form->CheckBoxDishDiscounts);
+    TestDriver::Click(form->CheckBoxCleanOldOrders);
+    TestDriver::ClickItem(form->RadioGroupLogVerbosity, 0);
     const std::map<std::string, nlohmann::json> changed = {
         {"APIURL", "https://kestrel.example/v3/operations/sync"},
         {"PointOfContact", "Кафе «Ёлка» №2"},

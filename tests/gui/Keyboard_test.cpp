@@ -3,17 +3,12 @@
 #include <string>
 #include <vector>
 
-#include <QApplication>
-#include <QLineEdit>
-#include <QPushButton>
-#include <QRadioButton>
 #include <gtest/gtest.h>
 
 #include "TestForms.h"
 #include "forms/KRSettings.h"
 #include "forms/PasswordSetForm.h"
 #include "forms/Pswd.h"
-#include "platform/gui/qt/GuiPrivate.h"
 
 using namespace formtest;
 using guitest::ExpectDialog;
@@ -24,25 +19,23 @@ namespace {
 
 // One key of the user's, sent to whatever has the focus: a named key, or text typed there.
 struct Keystroke {
-    Qt::Key Key = Qt::Key_unknown;
+    TestDriver::TKey Key = TestDriver::TKey::Space;
     std::string Text;
-    Qt::KeyboardModifiers Modifiers = Qt::NoModifier;
+    TestDriver::TShift Shift = 0;
 };
 Keystroke Typed(std::string text) {
-    return Keystroke{Qt::Key_unknown, std::move(text)};
+    return Keystroke{TestDriver::TKey::Space, std::move(text)};
 }
-const Keystroke Tab{Qt::Key_Tab, {}};
-const Keystroke BackTab{Qt::Key_Backtab, {}, Qt::ShiftModifier};
-const Keystroke Enter{Qt::Key_Return, {}};
-const Keystroke Escape{Qt::Key_Escape, {}};
+const Keystroke Tab{TestDriver::TKey::Tab, {}};
+const Keystroke BackTab{TestDriver::TKey::Tab, {}, TestDriver::ssShift};
+const Keystroke Enter{TestDriver::TKey::Enter, {}};
+const Keystroke Escape{TestDriver::TKey::Escape, {}};
 
 void Strike(const Keystroke& keystroke) {
-    QWidget* focus = QApplication::focusWidget();
-    ASSERT_NE(focus, nullptr) << "nothing has the focus";
     if (!keystroke.Text.empty())
-        guitest::TypeText(focus, keystroke.Text);
+        ASSERT_TRUE(TestDriver::TypeText(nullptr, keystroke.Text)) << "nothing has the focus";
     else
-        guitest::SendKey(focus, keystroke.Key, QString(), keystroke.Modifiers);
+        ASSERT_TRUE(TestDriver::PressKey(nullptr, keystroke.Key, keystroke.Shift)) << "nothing has the focus";
 }
 
 void Strike(const std::vector<Keystroke>& keystrokes) {
@@ -50,27 +43,28 @@ void Strike(const std::vector<Keystroke>& keystrokes) {
         Strike(keystroke);
 }
 
-// The control that has the focus, by name; a radio button by its group's. A widget that belongs
-// to no control (say, the form's scroll area) is named by its class, in angle brackets.
+// The control that has the focus, by name; a radio button by its group's. Anything else that has
+// it (say, the form's scroll area) is "<no control>".
 std::string FocusName() {
-    QWidget* focus = QApplication::focusWidget();
-    if (!focus)
-        return "<none>";
-    if (TControl* control = ControlOfWidget(focus))
+    if (TWinControl* control = TestDriver::FocusedControl())
         return control->Name();
-    if (qobject_cast<QRadioButton*>(focus))
-        if (TControl* group = ControlOfWidget(focus->parentWidget()))
-            return group->Name();
-    return std::string("<") + focus->metaObject()->className() + ">";
+    return "<no control>";
+}
+
+// Where the focus is: the control, and for a radio group the item.
+std::pair<TWinControl*, int> FocusPlace() {
+    TWinControl* control = TestDriver::FocusedControl();
+    auto* group = dynamic_cast<TRadioGroup*>(control);
+    return {control, group ? TestDriver::FocusedItem(group) : -1};
 }
 
 // The stops that Tab visits from the focus on, until it is back there (at most 60).
 std::vector<std::string> TabCycle() {
-    QWidget* start = QApplication::focusWidget();
+    const std::pair<TWinControl*, int> start = FocusPlace();
     std::vector<std::string> stops{FocusName()};
     for (int i = 0; i < 60; ++i) {
         Strike(Tab);
-        if (QApplication::focusWidget() == start)
+        if (FocusPlace() == start)
             return stops;
         stops.push_back(FocusName());
     }
@@ -80,11 +74,24 @@ std::vector<std::string> TabCycle() {
 
 // A dialog answered by keys alone; inspect runs first, with the focus as the dialog opened.
 guitest::DialogAnswer ByKeys(std::vector<Keystroke> keystrokes, std::function<void()> inspect = nullptr) {
-    return guitest::Act([keystrokes = std::move(keystrokes), inspect = std::move(inspect)](QWidget*) {
+    return guitest::Act([keystrokes = std::move(keystrokes), inspect = std::move(inspect)](TForm*) {
         if (inspect)
             inspect();
         Strike(keystrokes);
     });
+}
+
+// Every button inside parent, at any depth.
+std::vector<TButton*> ButtonsOf(const TWinControl* parent) {
+    std::vector<TButton*> buttons;
+    for (int i = 0; i < parent->ControlCount(); ++i) {
+        if (auto* button = dynamic_cast<TButton*>(parent->Controls(i)))
+            buttons.push_back(button);
+        if (auto* container = dynamic_cast<TWinControl*>(parent->Controls(i)))
+            for (TButton* inner : ButtonsOf(container))
+                buttons.push_back(inner);
+    }
+    return buttons;
 }
 
 const std::vector<std::string> MainWindowStops = {
@@ -233,9 +240,9 @@ TEST_F(KeyboardTest, EnterInTheSetPasswordDialogPressesTheFocusedButtonOrElseOK)
 
 TEST_F(KeyboardTest, MainWindowHasNoDefaultButtonAndEnterPressesOnlyAFocusedButton) {
     auto form = ShowMainWindow(*TreeWithPassword());
-    for (QPushButton* button : form->Widget()->findChildren<QPushButton*>()) {
-        EXPECT_FALSE(button->isDefault()) << button->objectName().toStdString();
-        EXPECT_FALSE(button->autoDefault()) << button->objectName().toStdString();
+    for (TButton* button : ButtonsOf(form.get())) {
+        EXPECT_FALSE(TestDriver::ShownDefault(button)) << button->Name();
+        EXPECT_FALSE(TestDriver::DefaultWhenFocused(button)) << button->Name();
     }
 
     // Confirming a value with Enter, in every stop but the button, does nothing but type.
@@ -275,16 +282,14 @@ TEST_F(KeyboardTest, PasswordEditsShowAStarForEachCharacter) {
     {
         TComponentPtr<TDlgSetValue> dialog(CreateForm<TDlgSetValue>(Application));
         dialog->OnCloseQuery = [&](TObject*, bool&) {
-            setShown = dialog->Edit0->EditWidget()->displayText().toStdString();
-            repeatShown = dialog->Edit1->EditWidget()->displayText().toStdString();
+            setShown = TestDriver::ShownText(dialog->Edit0);
+            repeatShown = TestDriver::ShownText(dialog->Edit1);
         };
         dialog->Execute();
     }
     {
         TComponentPtr<TDlgGetValue> dialog(CreateForm<TDlgGetValue>(Application));
-        dialog->OnCloseQuery = [&](TObject*, bool&) {
-            promptShown = dialog->Edit1->EditWidget()->displayText().toStdString();
-        };
+        dialog->OnCloseQuery = [&](TObject*, bool&) { promptShown = TestDriver::ShownText(dialog->Edit1); };
         dialog->ShowModal();
     }
     guitest::VerifyDialogs();

@@ -1,7 +1,5 @@
 // The password dialogs: setting a password with its checks, entering one against the loaded
 // record, and the record itself.
-#include <QLabel>
-#include <QLineEdit>
 #include <gtest/gtest.h>
 
 #include "TestForms.h"
@@ -22,9 +20,18 @@ std::string WrongPasswordMessage() {
     return AnsiToUtf8(WrongPasswordText()) + "!";
 }
 
-std::string LineEditText(QWidget* dialog, const char* name) {
-    const auto* edit = dialog->findChild<QLineEdit*>(name);
-    return edit ? edit->text().toStdString() : "<no edit>";
+std::string EditText(TForm* dialog, const char* name) {
+    const auto* edit = dynamic_cast<TEdit*>(dialog->FindComponent(name));
+    return edit ? edit->Text() : "<no edit>";
+}
+
+// What the edit shows while it holds text; its own text is put back.
+std::string ShownWhileHolding(TEdit* edit, const std::string& text) {
+    const std::string saved = edit->Text();
+    edit->SetText(text);
+    const std::string shown = TestDriver::ShownText(edit);
+    edit->SetText(saved);
+    return shown;
 }
 
 class PasswordDialogTest : public FormTest {};
@@ -62,7 +69,7 @@ TEST_F(PasswordDialogTest, SetDialogDecodesItsCaptionsAndKeepsItsLayout) {
     EXPECT_EQ(dialog->CancelBtn->BoundsRect(), (TRect{295, 161, 370, 186}));
     EXPECT_EQ(dialog->Edit0->PasswordChar(), '*');
     EXPECT_EQ(dialog->Edit1->PasswordChar(), '*');
-    EXPECT_EQ(dialog->Edit0->EditWidget()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(ShownWhileHolding(dialog->Edit0, "abc"), "***");
     EXPECT_TRUE(dialog->OKBtn->Default());
     EXPECT_TRUE(dialog->CancelBtn->Cancel());
     EXPECT_EQ(dialog->Edit0->TabOrder(), 0);
@@ -98,9 +105,9 @@ TEST_F(PasswordDialogTest, SetDialogChecksThePasswordOnOK) {
         if (!c.message.empty()) {
             ExpectDialog("Ошибка", Press("OK"));
             // Still open with its texts; give up.
-            ExpectDialog(IsSetPasswordDialog, "set-password dialog again", Press("Отмена").Check([&](QWidget* d) {
-                EXPECT_EQ(LineEditText(d, "Edit0"), c.first);
-                EXPECT_EQ(LineEditText(d, "Edit1"), c.second);
+            ExpectDialog(IsSetPasswordDialog, "set-password dialog again", Press("Отмена").Check([&](TForm* d) {
+                EXPECT_EQ(EditText(d, "Edit0"), c.first);
+                EXPECT_EQ(EditText(d, "Edit1"), c.second);
             }));
         }
         const bool accepted = dialog->Execute();
@@ -120,7 +127,7 @@ TEST_F(PasswordDialogTest, SetDialogChecksThePasswordOnOK) {
 
 TEST_F(PasswordDialogTest, SetDialogCancelAndCloseBoxAreNotChecked) {
     for (DialogAnswer answer : {Press("Отмена"), guitest::CloseByWindow(),
-                                guitest::Act([](QWidget* d) { guitest::SendKey(d, Qt::Key_Escape); })}) {
+                                guitest::Act([](TForm* d) { TestDriver::PressKey(d, TestDriver::TKey::Escape); })}) {
         TComponentPtr<TDlgSetValue> dialog(CreateForm<TDlgSetValue>(Application));
         ExpectDialog(IsSetPasswordDialog, "set-password dialog", answer.Type("Edit0", "ab"));
         EXPECT_FALSE(dialog->Execute());
@@ -151,7 +158,7 @@ TEST_F(PasswordDialogTest, PromptDialogShowsTheCaptionAndTheUnscrambledPrompt) {
     EXPECT_EQ(dialog->Caption(), "Заголовок программы");
     EXPECT_EQ(dialog->Label1->Caption(), AnsiToUtf8(PasswordPromptText()));
     EXPECT_EQ(dialog->Edit1->PasswordChar(), '*');
-    EXPECT_EQ(dialog->Edit1->EditWidget()->echoMode(), QLineEdit::Password);
+    EXPECT_EQ(ShownWhileHolding(dialog->Edit1, "abc"), "***");
     EXPECT_EQ(dialog->ActiveControl(), dialog->Edit1);
     EXPECT_TRUE(dialog->Image1->HasPicture());
     EXPECT_EQ(dialog->BorderStyle(), bsDialog);

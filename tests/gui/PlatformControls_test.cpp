@@ -3,19 +3,12 @@
 #include <functional>
 #include <string>
 
-#include <QApplication>
-#include <QCheckBox>
-#include <QLabel>
-#include <QLineEdit>
-#include <QPlainTextEdit>
-#include <QRadioButton>
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
 #include "platform/gui/ExtCtrls.h"
 #include "platform/gui/Forms.h"
 #include "platform/gui/StdCtrls.h"
-#include "platform/gui/qt/QtGraphics.h"
 
 namespace {
 
@@ -79,7 +72,7 @@ TEST_F(ControlsTest, VisibleAndEnabledAreTheControlsOwn) {
 
     Form->Group->SetEnabled(false);
     EXPECT_TRUE(Form->Edit->Enabled());
-    EXPECT_FALSE(Form->Edit->Widget()->isEnabled());
+    EXPECT_FALSE(TestDriver::ShownEnabled(Form->Edit));
     Form->Group->SetEnabled(true);
     Form->Edit->SetEnabled(false);
     EXPECT_FALSE(Form->Edit->Enabled());
@@ -97,19 +90,22 @@ TEST_F(ControlsTest, KeyPressHandlerCanPassReplaceOrDropTheKey) {
         const char* what;
         TKeyPressEvent handler;
         std::string initial;
-        std::function<void(QWidget*)> type;
+        std::function<void(TEdit*)> type;
         std::string expected;
         std::vector<int> keys; // as the handler saw them, unsigned
     };
-    auto typing = [](const std::string& text) { return [text](QWidget* w) { guitest::TypeText(w, text); }; };
-    auto key = [](Qt::Key k, const QString& text) { return [k, text](QWidget* w) { guitest::SendKey(w, k, text); }; };
+    using TestDriver::TKey;
+    auto typing = [](const std::string& text) { return [text](TEdit* e) { TestDriver::TypeText(e, text); }; };
+    auto key = [](TKey k, TestDriver::TShift shift = 0) {
+        return [k, shift](TEdit* e) { TestDriver::PressKey(e, k, shift); };
+    };
     const std::vector<Case> cases = {
         {"digits pass, letters are dropped", DigitsOnly, "", typing("4a2б"), "42", {'4', 'a', '2', 0xE1}},
-        {"Backspace reaches the handler as #8", DigitsOnly, "123", key(Qt::Key_Backspace, "\b"), "12", {8}},
+        {"Backspace reaches the handler as #8", DigitsOnly, "123", key(TKey::Backspace), "12", {8}},
         {"dropping Backspace keeps the text",
          [](TObject*, char& k) { k = k == 8 ? 0 : k; },
          "123",
-         key(Qt::Key_Backspace, "\b"),
+         key(TKey::Backspace),
          "123",
          {8}},
         {"a letter is replaced by its capital",
@@ -124,24 +120,22 @@ TEST_F(ControlsTest, KeyPressHandlerCanPassReplaceOrDropTheKey) {
          typing("xy"),
          "жy",
          {'x', 'y'}},
-        {"Ctrl+A arrives as #1", DigitsOnly, "", key(Qt::Key_A, "\x01"), "", {1}},
+        {"Ctrl+A arrives as #1", DigitsOnly, "", key(TKey::A, TestDriver::ssCtrl), "", {1}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         TEdit* edit = Form->Edit;
         edit->OnKeyPress = nullptr;
         edit->SetText(c.initial);
-        edit->EditWidget()->setCursorPosition(static_cast<int>(QString::fromStdString(edit->Text()).size()));
+        // The caret at the end, as a user puts it there.
+        TestDriver::PressKey(edit, TKey::End);
         std::vector<int> seen;
         edit->OnKeyPress = [&](TObject* sender, char& k) {
             EXPECT_EQ(sender, edit);
             seen.push_back(static_cast<unsigned char>(k));
             c.handler(sender, k);
         };
-        if (c.what == std::string("Ctrl+A arrives as #1"))
-            guitest::SendKey(edit->Widget(), Qt::Key_A, QString(), Qt::ControlModifier);
-        else
-            c.type(edit->Widget());
+        c.type(edit);
         EXPECT_EQ(edit->Text(), c.expected);
         EXPECT_EQ(seen, c.keys);
     }
@@ -150,7 +144,7 @@ TEST_F(ControlsTest, KeyPressHandlerCanPassReplaceOrDropTheKey) {
 TEST_F(ControlsTest, KeyPressOnAReadOnlyEditTypesNothing) {
     Form->Edit->SetReadOnly(true);
     Form->Edit->OnKeyPress = [](TObject*, char& k) { k = 'Z'; };
-    guitest::TypeText(Form->Edit->Widget(), "a");
+    TestDriver::TypeText(Form->Edit, "a");
     EXPECT_EQ(Form->Edit->Text(), "");
 }
 
@@ -164,7 +158,7 @@ TEST_F(ControlsTest, ChangeEventFollowsTheText) {
     EXPECT_EQ(changes, 1);
     Form->Edit->SetText("abc");
     EXPECT_EQ(changes, 1);
-    guitest::TypeText(Form->Edit->Widget(), "de");
+    TestDriver::TypeText(Form->Edit, "de");
     EXPECT_EQ(changes, 3);
     EXPECT_EQ(Form->Edit->Text(), "abcde");
 
@@ -173,7 +167,7 @@ TEST_F(ControlsTest, ChangeEventFollowsTheText) {
     Form->Edit->OnChange = [](TObject*) { throw Exception("Плохое значение"); };
     EXPECT_THROW(Form->Edit->SetText("x"), Exception);
     guitest::ExpectDialog(Application->Title(), guitest::Press("OK"));
-    guitest::TypeText(Form->Edit->Widget(), "y");
+    TestDriver::TypeText(Form->Edit, "y");
     guitest::VerifyDialogs();
 }
 
@@ -184,7 +178,7 @@ TEST_F(ControlsTest, CheckBoxClickFollowsEveryChangeOfState) {
     EXPECT_EQ(clicks, 1);
     Form->Check->SetChecked(true);
     EXPECT_EQ(clicks, 1);
-    Form->Check->CheckBoxWidget()->click();
+    TestDriver::Click(Form->Check);
     EXPECT_EQ(clicks, 2);
     EXPECT_FALSE(Form->Check->Checked());
 }
@@ -205,22 +199,21 @@ TEST_F(ControlsTest, RadioGroupItemIndex) {
         EXPECT_EQ(Form->Radio->ItemIndex(), c.expected);
         EXPECT_EQ(clicks, c.click ? 1 : 0);
         for (int i = 0; i < 2; ++i)
-            EXPECT_EQ(Form->Radio->Button(i)->isChecked(), i == c.expected);
+            EXPECT_EQ(TestDriver::ShownItemChecked(Form->Radio, i), i == c.expected);
     }
     clicks = 0;
-    Form->Radio->Button(1)->click();
+    TestDriver::ClickItem(Form->Radio, 1);
     EXPECT_EQ(Form->Radio->ItemIndex(), 1);
     EXPECT_EQ(clicks, 1);
-    EXPECT_EQ(Form->Radio->Button(1)->text(), "Второй");
+    EXPECT_EQ(TestDriver::ShownItemText(Form->Radio, 1), "Второй");
 }
 
 TEST_F(ControlsTest, LabelFitsItsCaptionAndHidesAccelerators) {
     Form->Label->SetCaption("&Имя && фамилия");
     EXPECT_EQ(Form->Label->Caption(), "&Имя && фамилия");
-    EXPECT_EQ(Form->Label->LabelWidget()->text(), "Имя & фамилия");
-    const QFontMetrics metrics(Form->Label->Widget()->font());
-    EXPECT_EQ(Form->Label->Width(), metrics.horizontalAdvance("Имя & фамилия"));
-    EXPECT_EQ(Form->Label->Height(), metrics.height());
+    EXPECT_EQ(TestDriver::ShownText(Form->Label), "Имя & фамилия");
+    EXPECT_EQ(Form->Label->Width(), TestDriver::TextWidth(Form->Label, "Имя & фамилия"));
+    EXPECT_EQ(Form->Label->Height(), TestDriver::LineHeight(Form->Label));
     EXPECT_EQ(Form->Label->Left(), 320);
 
     Form->Label->SetAutoSize(false);
@@ -232,9 +225,9 @@ TEST_F(ControlsTest, LabelFitsItsCaptionAndHidesAccelerators) {
 TEST_F(ControlsTest, MemoTextHasWindowsLineBreaks) {
     Form->Memo->SetText("первая\nвторая");
     EXPECT_EQ(Form->Memo->Text(), "первая\r\nвторая");
-    EXPECT_EQ(Form->Memo->MemoWidget()->toPlainText(), "первая\nвторая");
+    EXPECT_EQ(TestDriver::ShownText(Form->Memo), "первая\nвторая");
     Form->Memo->SetText("a\r\nb");
-    EXPECT_EQ(Form->Memo->MemoWidget()->blockCount(), 2);
+    EXPECT_EQ(TestDriver::ShownText(Form->Memo), "a\nb"); // two lines
 }
 
 TEST_F(ControlsTest, FocusAndActiveControl) {
@@ -244,7 +237,7 @@ TEST_F(ControlsTest, FocusAndActiveControl) {
     EXPECT_FALSE(Form->Edit->Focused());
 
     // The user moves the focus: ActiveControl follows.
-    Form->Edit->Widget()->setFocus(Qt::MouseFocusReason);
+    TestDriver::Focus(Form->Edit);
     ASSERT_TRUE(guitest::WaitFor([this] { return Form->Edit->Focused(); }));
     EXPECT_EQ(Form->ActiveControl(), Form->Edit);
 }
@@ -285,21 +278,13 @@ TEST(ControlsHiddenFormTest, WithoutActiveControlShowingFocusesTheFirstUsableSto
         ASSERT_EQ(form->ActiveControl(), nullptr);
         form->Show();
         ASSERT_TRUE(guitest::WaitFor([&] { return form->Active(); }));
-        QWidget* focus = QApplication::focusWidget();
+        TWinControl* focus = TestDriver::FocusedControl();
         ASSERT_NE(focus, nullptr);
-        std::string name = focus->objectName().toStdString();
-        if (focus == form->Radio->Button(0) || focus == form->Radio->Button(1))
-            name = "RadioGroupMode " + std::to_string(focus == form->Radio->Button(1));
+        std::string name = focus->Name();
+        if (const int item = TestDriver::FocusedItem(form->Radio); item >= 0)
+            name = "RadioGroupMode " + std::to_string(item);
         EXPECT_EQ(name, c.focused);
     }
-}
-
-// The widget that Tab moves to from widget.
-QWidget* NextTabStop(QWidget* widget) {
-    for (QWidget* next = widget->nextInFocusChain(); next != widget; next = next->nextInFocusChain())
-        if ((next->focusPolicy() & Qt::TabFocus) && next->isVisible() && next->isEnabled())
-            return next;
-    return nullptr;
 }
 
 TEST(ControlsHiddenFormTest, TabOrderMovesAControlAmongItsSiblings) {
@@ -316,10 +301,10 @@ TEST(ControlsHiddenFormTest, TabOrderMovesAControlAmongItsSiblings) {
     EXPECT_EQ(a->TabOrder(), 1);
     EXPECT_EQ(b->TabOrder(), 2);
     form->Show();
-    // Tab moves along Qt's focus chain, which follows the tab order.
-    EXPECT_EQ(NextTabStop(form->Memo->Widget()), c->Widget());
-    EXPECT_EQ(NextTabStop(c->Widget()), a->Widget());
-    EXPECT_EQ(NextTabStop(a->Widget()), b->Widget());
+    // Tab moves along the window system's focus chain, which follows the tab order.
+    EXPECT_EQ(TestDriver::NextTabStop(form->Memo), c);
+    EXPECT_EQ(TestDriver::NextTabStop(c), a);
+    EXPECT_EQ(TestDriver::NextTabStop(a), b);
 }
 
 TEST(ControlsHiddenFormTest, FontsFollowTheParentUntilGivenTheirOwn) {
@@ -328,17 +313,17 @@ TEST(ControlsHiddenFormTest, FontsFollowTheParentUntilGivenTheirOwn) {
     form->Font()->SetHeight(-13);
     EXPECT_TRUE(form->Edit->ParentFont());
     EXPECT_EQ(form->Edit->Font()->Name(), "DejaVu Serif");
-    EXPECT_EQ(form->Edit->Widget()->font().family(), "DejaVu Serif");
+    EXPECT_EQ(TestDriver::ShownFont(form->Edit).Family, "DejaVu Serif");
     EXPECT_EQ(form->Edit->Font()->Size(), 10);
 
     form->Label->Font()->SetColor(clNavy);
     form->Label->Font()->SetName("DejaVu Sans Mono");
     EXPECT_FALSE(form->Label->ParentFont());
-    EXPECT_EQ(form->Label->LabelWidget()->palette().color(QPalette::WindowText), QColor(0, 0, 0x80));
+    EXPECT_EQ(TestDriver::ShownFont(form->Label).Color, clNavy);
     form->Font()->SetName("DejaVu Sans");
     EXPECT_EQ(form->Label->Font()->Name(), "DejaVu Sans Mono");
-    EXPECT_EQ(form->Label->Widget()->font().family(), "DejaVu Sans Mono");
-    EXPECT_EQ(form->Edit->Widget()->font().family(), "DejaVu Sans");
+    EXPECT_EQ(TestDriver::ShownFont(form->Label).Family, "DejaVu Sans Mono");
+    EXPECT_EQ(TestDriver::ShownFont(form->Edit).Family, "DejaVu Sans");
 }
 
 TEST(FontTest, SizeAndHeightConvertAtNinetySixPixelsPerInch) {
@@ -350,13 +335,14 @@ TEST(FontTest, SizeAndHeightConvertAtNinetySixPixelsPerInch) {
         font.SetHeight(height);
         EXPECT_EQ(font.Size(), size) << height;
     }
-    TFont font;
-    font.SetHeight(-13);
-    font.SetStyle(fsBold | fsItalic);
-    const QFont q = ToQFont(font);
-    EXPECT_EQ(q.pixelSize(), 13);
-    EXPECT_TRUE(q.bold());
-    EXPECT_TRUE(q.italic());
+    // As a control shows the font.
+    TComponentPtr<TForm> form(CreateForm<TForm>(nullptr));
+    form->Font()->SetHeight(-13);
+    form->Font()->SetStyle(fsBold | fsItalic);
+    const TestDriver::TShownFont shown = TestDriver::ShownFont(form.get());
+    EXPECT_EQ(shown.PixelHeight, 13);
+    EXPECT_TRUE(shown.Bold);
+    EXPECT_TRUE(shown.Italic);
 }
 
 TEST(FontTest, MulDivRoundsHalfAwayFromZero) {

@@ -1,9 +1,5 @@
-// The standard message dialog and the input dialog, driven through the real Qt dialogs.
-#include <QApplication>
-#include <QInputDialog>
-#include <QLabel>
-#include <QLineEdit>
-#include <QMessageBox>
+// The standard message dialog and the input dialog, driven through the real dialogs of the window
+// system.
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
@@ -21,18 +17,18 @@ TEST_F(DialogsTest, KindGivesTitleAndIcon) {
     struct Case {
         TMsgDlgType type;
         const char* title;
-        QMessageBox::Icon icon;
+        std::string icon;
     };
     const Case cases[] = {
-        {mtWarning, "Внимание", QMessageBox::Warning},
-        {mtError, "Ошибка", QMessageBox::Critical},
-        {mtInformation, "Информация", QMessageBox::Information},
-        {mtConfirmation, "Подтвердите", QMessageBox::Question},
+        {mtWarning, "Внимание", "warning"},
+        {mtError, "Ошибка", "error"},
+        {mtInformation, "Информация", "information"},
+        {mtConfirmation, "Подтвердите", "question"},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.title);
-        QMessageBox::Icon icon = QMessageBox::NoIcon;
-        ExpectDialog(c.title, Press("OK").Check([&](QWidget* d) { icon = qobject_cast<QMessageBox*>(d)->icon(); }));
+        std::string icon = "<not seen>";
+        ExpectDialog(c.title, Press("OK").Check([&](TForm* d) { icon = TestDriver::DialogIcon(d); }));
         EXPECT_EQ(MessageDlg("Текст сообщения", c.type, {mbOK}), mrOk);
         ASSERT_EQ(SeenDialogs().size(), 1u);
         EXPECT_EQ(SeenDialogs()[0].Text, "Текст сообщения");
@@ -51,11 +47,12 @@ TEST_F(DialogsTest, ButtonsAndTheirResults) {
         guitest::DialogAnswer answer;
         int expected;
     };
-    auto key = [](Qt::Key k) { return guitest::Act([k](QWidget* d) { guitest::SendKey(d, k); }); };
+    using TestDriver::TKey;
+    auto key = [](TKey k) { return guitest::Act([k](TForm* d) { TestDriver::PressKey(d, k); }); };
     // Tab to the next button, then Enter, each to what has the focus, as from the keyboard.
-    auto tabThenEnter = guitest::Act([](QWidget*) {
-        guitest::SendKey(QApplication::focusWidget(), Qt::Key_Tab);
-        guitest::SendKey(QApplication::focusWidget(), Qt::Key_Return);
+    auto tabThenEnter = guitest::Act([](TForm*) {
+        EXPECT_TRUE(TestDriver::PressKey(nullptr, TKey::Tab));
+        EXPECT_TRUE(TestDriver::PressKey(nullptr, TKey::Enter));
     });
     const std::vector<std::string> yesNo{"&Да", "&Нет"};
     const std::vector<std::string> yesNoCancel{"&Да", "&Нет", "Отмена"};
@@ -64,12 +61,12 @@ TEST_F(DialogsTest, ButtonsAndTheirResults) {
         {"No without its ampersand", mbYesNo, yesNo, Press("Нет"), mrNo},
         {"Cancel", mbYesNoCancel, yesNoCancel, Press("Отмена"), mrCancel},
         {"OK of OK and Cancel", mbOKCancel, {"OK", "Отмена"}, Press("OK"), mrOk},
-        {"Enter takes Yes", mbYesNoCancel, yesNoCancel, key(Qt::Key_Return), mrYes},
-        {"Enter takes OK", mbOKCancel, {"OK", "Отмена"}, key(Qt::Key_Return), mrOk},
+        {"Enter takes Yes", mbYesNoCancel, yesNoCancel, key(TKey::Enter), mrYes},
+        {"Enter takes OK", mbOKCancel, {"OK", "Отмена"}, key(TKey::Enter), mrOk},
         {"Enter takes the focused No, not the default Yes", mbYesNoCancel, yesNoCancel, tabThenEnter, mrNo},
         {"Enter takes the focused Cancel, not the default OK", mbOKCancel, {"OK", "Отмена"}, tabThenEnter, mrCancel},
-        {"Esc takes Cancel", mbYesNoCancel, yesNoCancel, key(Qt::Key_Escape), mrCancel},
-        {"Esc takes No without Cancel", mbYesNo, yesNo, key(Qt::Key_Escape), mrNo},
+        {"Esc takes Cancel", mbYesNoCancel, yesNoCancel, key(TKey::Escape), mrCancel},
+        {"Esc takes No without Cancel", mbYesNo, yesNo, key(TKey::Escape), mrNo},
         {"closing the box is Cancel", mbYesNoCancel, yesNoCancel, guitest::CloseByWindow(), mrCancel},
     };
     for (const Case& c : cases) {
@@ -83,11 +80,7 @@ TEST_F(DialogsTest, ButtonsAndTheirResults) {
 }
 
 TEST_F(DialogsTest, MessageIsPlainText) {
-    QMessageBox* box = nullptr;
-    ExpectDialog("Ошибка", Press("OK").Check([&](QWidget* d) {
-        box = qobject_cast<QMessageBox*>(d);
-        EXPECT_EQ(box->textFormat(), Qt::PlainText);
-    }));
+    ExpectDialog("Ошибка", Press("OK").Check([&](TForm* d) { EXPECT_TRUE(TestDriver::ShownAsPlainText(d)); }));
     MessageDlg("Cannot open file \"<b>x</b>.dat\"", mtError, {mbOK});
     ASSERT_EQ(SeenDialogs().size(), 1u);
     EXPECT_EQ(SeenDialogs()[0].Text, "Cannot open file \"<b>x</b>.dat\"");
@@ -101,10 +94,10 @@ TEST_F(DialogsTest, MessageDialogIsTheActiveFormWithNamedParts) {
         if (TForm* form = Screen->ActiveForm())
             activated.push_back(form->ClassName());
     });
-    ExpectDialog("Внимание", Press("&Нет").Check([](QWidget* d) {
+    ExpectDialog("Внимание", Press("&Нет").Check([](TForm* d) {
         TForm* form = Screen->ActiveForm();
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->Widget(), d);
+        EXPECT_EQ(form, d);
         EXPECT_EQ(form->ClassName(), "TMessageForm");
         EXPECT_EQ(form->Name(), "");
         EXPECT_EQ(form->Tag(), 0);
@@ -129,17 +122,17 @@ TEST_F(DialogsTest, CreatedDialogCanBeMarkedBeforeShowing) {
     TComponentPtr<TMessageForm> form(CreateMessageDialog("Готово", mtInformation, {mbOK}));
     form->SetTag(7);
     int tagSeen = 0;
-    ExpectDialog("Информация", Press("OK").Check([&](QWidget*) { tagSeen = Screen->ActiveForm()->Tag(); }));
+    ExpectDialog("Информация", Press("OK").Check([&](TForm*) { tagSeen = Screen->ActiveForm()->Tag(); }));
     EXPECT_EQ(form->ShowModal(), mrOk);
     EXPECT_EQ(tagSeen, 7);
 }
 
 TEST_F(DialogsTest, InputQueryReturnsTheTypedText) {
     std::string value = "старое";
-    ExpectDialog("Ввод", Press("OK").Type("", "Новое значение").Check([](QWidget* d) {
+    ExpectDialog("Ввод", Press("OK").Type("", "Новое значение").Check([](TForm* d) {
         TForm* form = Screen->ActiveForm();
         ASSERT_NE(form, nullptr);
-        EXPECT_EQ(form->Widget(), d);
+        EXPECT_EQ(form, d);
         EXPECT_EQ(form->ClassName(), "TForm");
         EXPECT_EQ(form->Name(), "");
         ASSERT_EQ(form->ControlCount(), 4);
@@ -149,7 +142,7 @@ TEST_F(DialogsTest, InputQueryReturnsTheTypedText) {
         EXPECT_EQ(edit->Text(), "старое");
         EXPECT_EQ(dynamic_cast<TButton*>(form->Controls(2))->Caption(), "OK");
         EXPECT_EQ(dynamic_cast<TButton*>(form->Controls(3))->Caption(), "Отмена");
-        EXPECT_EQ(d->property("krDialogKind").toString(), "input");
+        EXPECT_EQ(TestDriver::DialogKind(d), "input");
     }));
     EXPECT_TRUE(InputQuery("Ввод", "Значение:", value));
     EXPECT_EQ(value, "Новое значение");
@@ -162,7 +155,7 @@ TEST_F(DialogsTest, InputQueryReturnsTheTypedText) {
     EXPECT_EQ(value, "Новое значение");
     guitest::VerifyDialogs();
 
-    ExpectDialog("Ввод", guitest::Act([](QWidget* d) { guitest::SendKey(d, Qt::Key_Escape); }));
+    ExpectDialog("Ввод", guitest::Act([](TForm* d) { TestDriver::PressKey(d, TestDriver::TKey::Escape); }));
     EXPECT_EQ(InputBox("Ввод", "Значение:", "по умолчанию"), "по умолчанию");
 }
 

@@ -1,10 +1,5 @@
 // Forms: the order of their events, their components, modal showing, the application's message
 // loop and its error report.
-#include <QDialog>
-#include <QPointer>
-#include <QPushButton>
-#include <QTimer>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
@@ -111,7 +106,7 @@ TEST_F(FormsTest, EventsRunInOrderOnTheFinishedObject) {
     form->Show();
     EXPECT_TRUE(form->Visible());
     form->AllowClose = false;
-    form->FormWidget()->close(); // the window's close box
+    TestDriver::CloseByWindow(form); // the window's close box
     EXPECT_TRUE(form->Visible());
     form->AllowClose = true;
     form->Close();
@@ -123,13 +118,13 @@ TEST_F(FormsTest, EventsRunInOrderOnTheFinishedObject) {
 TEST_F(FormsTest, OwnerDestroysItsFormsWithTheirDestroyEvent) {
     auto* owner = new TComponent(nullptr);
     auto* form = CreateForm<TDerivedTestForm>(owner);
-    QPointer<QWidget> editWidget = form->EditBase->Widget();
-    QPointer<QWidget> formWidget = form->Widget();
+    const std::function<bool()> editExists = TestDriver::NativeExistsProbe(form->EditBase);
+    const std::function<bool()> formExists = TestDriver::NativeExistsProbe(form);
     Log.clear();
     owner->Free();
     EXPECT_EQ(Log, (std::vector<std::string>{"destroy", "derived before destroy"}));
-    EXPECT_TRUE(editWidget.isNull());
-    EXPECT_TRUE(formWidget.isNull());
+    EXPECT_FALSE(editExists());
+    EXPECT_FALSE(formExists());
 }
 
 TEST_F(FormsTest, ComponentsByIndexAndNameInCreationOrder) {
@@ -183,11 +178,13 @@ TEST_F(FormsTest, ShowModalReturnsTheResultOfTheButtonPressed) {
     const Case cases[] = {
         {"OK button", guitest::Press("OK"), mrOk},
         {"Cancel button", guitest::Press("Отмена"), mrCancel},
-        {"Enter presses the default button",
-         guitest::Act([](QWidget* d) { guitest::SendKey(d->findChild<QWidget*>("EditBase"), Qt::Key_Return, "\r"); }),
+        {"Enter presses the default button", guitest::Act([](TForm* d) {
+             EXPECT_TRUE(TestDriver::PressKey(dynamic_cast<TWinControl*>(d->FindComponent("EditBase")),
+                                              TestDriver::TKey::Enter));
+         }),
          mrOk},
-        {"Esc presses the cancel button", guitest::Act([](QWidget* d) { guitest::SendKey(d, Qt::Key_Escape); }),
-         mrCancel},
+        {"Esc presses the cancel button",
+         guitest::Act([](TForm* d) { TestDriver::PressKey(d, TestDriver::TKey::Escape); }), mrCancel},
         {"close box", guitest::CloseByWindow(), mrCancel},
     };
     for (const Case& c : cases) {
@@ -205,7 +202,7 @@ TEST_F(FormsTest, CloseQueryCanKeepAModalFormOpen) {
     TComponentPtr<TDerivedTestForm> form(CreateForm<TDerivedTestForm>(nullptr));
     form->AllowClose = false;
     ExpectDialog("Базовая форма", guitest::Press("OK"));
-    ExpectDialog("Базовая форма", guitest::Press("OK").Check([&](QWidget*) {
+    ExpectDialog("Базовая форма", guitest::Press("OK").Check([&](TForm*) {
         EXPECT_EQ(form->ModalResult(), mrNone);
         form->AllowClose = true;
     }));
@@ -225,10 +222,12 @@ TEST_F(FormsTest, RunShowsTheMainFormUntilItCloses) {
     Application->CreateForm(form);
     ASSERT_NE(form, nullptr);
     EXPECT_EQ(Application->MainForm(), form);
-    QTimer::singleShot(50, [form] {
-        EXPECT_TRUE(form->Visible());
-        form->Close();
-    });
+    TestDriver::Post(
+        [form] {
+            EXPECT_TRUE(form->Visible());
+            form->Close();
+        },
+        50);
     Application->Run();
     EXPECT_TRUE(Application->Terminated());
     EXPECT_FALSE(form->Visible());
@@ -264,7 +263,7 @@ TEST_F(FormsTest, ExceptionInAHandlerGoesToTheErrorReport) {
     form->ButtonOK->OnClick = [](TObject*) { throw Exception("Сбой записи"); };
     form->Show();
     ExpectDialog(Application->Title(), guitest::Press("OK"));
-    form->ButtonOK->ButtonWidget()->click(); // as the user does
+    TestDriver::Click(form->ButtonOK); // as the user does
     guitest::VerifyDialogs();
 
     // Called by the program, the handler's exception reaches the caller.

@@ -1,10 +1,5 @@
 // Layout: top-aligned stacking with margins, the vertical scroll bar, anchors, scaling, border
 // styles and placement on the screen.
-#include <QGuiApplication>
-#include <QScreen>
-#include <QScrollArea>
-#include <QScrollBar>
-#include <QStyle>
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
@@ -51,8 +46,7 @@ public:
 };
 
 int ScrollBarWidth(TForm* form) {
-    auto* area = form->FormWidget()->findChild<QScrollArea*>();
-    return area->style()->pixelMetric(QStyle::PM_ScrollBarExtent, nullptr, area->verticalScrollBar());
+    return TestDriver::ShownVertScrollBar(form).Width;
 }
 
 TEST(LayoutTest, TopAlignedControlsStackWithTheirMargins) {
@@ -92,10 +86,9 @@ TEST(LayoutTest, ScrollBarAppearsWhenTheStackIsTallerThanTheClientArea) {
     EXPECT_EQ(form->Log->Width(), 400 - bar);
 
     form->Show();
-    auto* area = form->FormWidget()->findChild<QScrollArea*>();
-    ASSERT_TRUE(guitest::WaitFor([&] { return area->verticalScrollBar()->maximum() == 80; }))
-        << area->verticalScrollBar()->maximum();
-    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+    ASSERT_TRUE(guitest::WaitFor([&] { return TestDriver::ShownVertScrollBar(form.get()).Maximum == 80; }))
+        << TestDriver::ShownVertScrollBar(form.get()).Maximum;
+    EXPECT_TRUE(TestDriver::ShownVertScrollBar(form.get()).Visible);
 
     form->Log->Hide();
     EXPECT_FALSE(form->VertScrollBarVisible());
@@ -155,7 +148,7 @@ TEST(LayoutTest, AlignedChildOfAGroupBoxStaysBelowItsCaption) {
     panel->SetParent(box);
     panel->SetHeight(30);
     panel->SetAlign(alTop);
-    const int caption = QFontMetrics(box->Widget()->font()).height();
+    const int caption = TestDriver::LineHeight(box);
     EXPECT_EQ(Bounds(panel), At(2, caption + 2, 196, 30));
 }
 
@@ -188,8 +181,11 @@ TEST(LayoutTest, DialogBorderFixesTheSize) {
     form->SetBorderStyle(bsDialog);
     form->SetClientWidth(387);
     form->SetClientHeight(196);
-    EXPECT_EQ(form->FormWidget()->minimumSize(), QSize(387, 196));
-    EXPECT_EQ(form->FormWidget()->maximumSize(), QSize(387, 196));
+    const TSizeConstraints limits = TestDriver::ShownClientSizeLimits(form.get());
+    EXPECT_EQ(limits.MinWidth, 387);
+    EXPECT_EQ(limits.MinHeight, 196);
+    EXPECT_EQ(limits.MaxWidth, 387);
+    EXPECT_EQ(limits.MaxHeight, 196);
     EXPECT_EQ(form->BorderStyle(), bsDialog);
 }
 
@@ -200,11 +196,10 @@ TEST(LayoutTest, ScreenCentredFormIsCentredInTheWorkArea) {
     form->SetPosition(poScreenCenter);
     form->Show();
     const TRect area = form->Monitor().WorkareaRect();
-    const QRect available = QGuiApplication::primaryScreen()->availableGeometry();
-    EXPECT_EQ(area, (TRect{available.left(), available.top(), available.left() + available.width(),
-                           available.top() + available.height()}));
+    EXPECT_EQ(area, TestDriver::ShownWorkArea());
     // The outer size includes the frame once the window exists.
-    EXPECT_EQ(form->Width(), 387 + form->FormWidget()->frameGeometry().width() - form->FormWidget()->width());
+    EXPECT_EQ(form->Width(), 387 + TestDriver::ShownOuterBounds(form.get()).Width() -
+                                 TestDriver::ShownClientBounds(form.get()).Width());
     EXPECT_EQ(form->Left(), area.Left + (area.Width() - form->Width()) / 2);
     EXPECT_EQ(form->Top(), area.Top + (area.Height() - form->Height()) / 2);
 

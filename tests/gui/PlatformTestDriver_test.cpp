@@ -53,7 +53,7 @@ TEST(TestDriverTest, MatcherAndTypingIntoANamedEdit) {
     ok->SetTop(40);
     ok->SetCaption("OK");
     ok->SetModalResult(mrOk);
-    ExpectDialog([](QWidget* d) { return d->windowTitle().startsWith("Задайте"); }, "the password dialog",
+    ExpectDialog([](TForm* d) { return d->Caption().starts_with("Задайте"); }, "the password dialog",
                  Press("OK").Type("Edit0", "Пароль 1"));
     EXPECT_EQ(form->ShowModal(), mrOk);
     EXPECT_EQ(edit->Text(), "Пароль 1");

@@ -6,7 +6,6 @@
 #include <memory>
 #include <string>
 
-#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
@@ -183,11 +182,11 @@ inline TPasswordDigest DigestOf(const std::string& utf8Password) {
     return PasswordDigest(Utf8ToAnsi(utf8Password));
 }
 
-inline bool IsSetPasswordDialog(QWidget* dialog) {
-    return dialog->objectName() == "DlgSetValue";
+inline bool IsSetPasswordDialog(TForm* dialog) {
+    return dialog->Name() == "DlgSetValue";
 }
-inline bool IsPasswordPrompt(QWidget* dialog) {
-    return dialog->objectName() == "DlgGetValue";
+inline bool IsPasswordPrompt(TForm* dialog) {
+    return dialog->Name() == "DlgGetValue";
 }
 
 // The next password prompt is answered with password and OK.

@@ -1,39 +1,33 @@
 // Placement under a real window manager, whose frame arrives only after the window is mapped: the
 // outer size the forms ask for includes that frame, and the outer window is centred. CTest runs
 // these on a private X display with openbox (with-window-manager.sh); headless they are skipped.
-#include <QGuiApplication>
-#include <QRect>
-#include <QWidget>
 #include <gtest/gtest.h>
 
 #include "TestForms.h"
 #include "forms/KRSettings.h"
 #include "forms/PasswordSetForm.h"
-#include "platform/gui/qt/X11Frame.h"
 
 using namespace formtest;
 using testsupport::TempDir;
 
 namespace {
 
-// The outer window as the window system has it: the client area where the X server has it, and
-// around it the frame the window manager says it drew (Qt's own frame margins can be stale).
-TRect OuterRect(const TControl* form) {
-    const QRect r = form->Widget()->geometry();
-    const auto frame = WindowManagerFrame(form->Widget()).value_or(std::array<int, 4>{});
-    return TRect{r.left() - frame[0], r.top() - frame[1], r.right() + 1 + frame[2], r.bottom() + 1 + frame[3]};
+// The outer window as the window system has it: the client area and around it the frame the
+// window manager says it drew.
+TRect OuterRect(const TForm* form) {
+    return TestDriver::ShownOuterBounds(form);
 }
 
 class WindowManagerTest : public FormTest {
 protected:
     void SetUp() override {
-        if (QGuiApplication::platformName() != QLatin1String("xcb"))
+        if (!TestDriver::HasWindowManager())
             GTEST_SKIP() << "needs an X display with a window manager (ctest runs it under openbox)";
     }
 
     // Waits for the frame: the outer window is then larger than its client area.
     static bool Framed(const TForm* form) {
-        return guitest::WaitFor([form] { return WindowManagerFrame(form->Widget()).has_value(); });
+        return guitest::WaitFor([form] { return TestDriver::WindowFramed(form); });
     }
 
     TempDir Dir;

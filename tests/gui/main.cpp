@@ -1,17 +1,14 @@
-// The GUI tests need a QApplication before any widget exists; each test answers its dialogs
+// The GUI tests start the toolkit through the backend's test driver; each test answers its dialogs
 // through the driver of GuiTestSupport.
-#include <QApplication>
 #include <gtest/gtest.h>
 
 #include "GuiTestSupport.h"
 
 int main(int argc, char** argv) {
-    // Headless unless told otherwise (CTest sets the same).
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    QApplication::setQuitOnLastWindowClosed(false);
+    TestDriver::Initialize(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     guitest::InstallDialogDriver();
-    return RUN_ALL_TESTS();
+    const int result = RUN_ALL_TESTS();
+    TestDriver::Shutdown();
+    return result;
 }
