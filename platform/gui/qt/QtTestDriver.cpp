@@ -446,6 +446,8 @@ void DismissModal(TForm* form) {
 }
 
 std::string DialogKind(const TForm* form) {
+    if (dynamic_cast<const TErrorBox*>(form))
+        return "error";
     QWidget* widget = QtWidgetOf(form);
     return widget ? widget->property("krDialogKind").toString().toStdString() : std::string();
 }
