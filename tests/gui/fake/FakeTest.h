@@ -1,0 +1,37 @@
+// The fixture of the tests over the fake backend.
+#pragma once
+
+#include <gtest/gtest.h>
+
+#include "platform/gui/Dialogs.h"
+#include "platform/gui/ExtCtrls.h"
+#include "platform/gui/Forms.h"
+#include "platform/gui/StdCtrls.h"
+#include "tests/gui/fake/FakeBackend.h"
+
+// Starts from a quiet fake and fails a test that left error boxes it did not expect, or calls that
+// never ran.
+class FakeGuiTest : public ::testing::Test {
+protected:
+    void SetUp() override { Fake::Reset(); }
+    void TearDown() override {
+        EXPECT_EQ(Fake::ErrorBoxes(), std::vector<std::string>{}) << "error boxes no test expected";
+        EXPECT_EQ(Fake::PendingCalls(), 0u);
+    }
+
+    // A form as CreateForm makes it, freed at the end of the test.
+    static TComponentPtr<TForm> NewForm() { return TComponentPtr<TForm>(CreateForm<TForm>(nullptr)); }
+};
+
+inline std::ostream& operator<<(std::ostream& out, const TRect& r) {
+    return out << "{" << r.Left << ", " << r.Top << ", " << r.Right << ", " << r.Bottom << "}";
+}
+
+inline std::ostream& operator<<(std::ostream& out, const TSize& s) {
+    return out << s.Width << "x" << s.Height;
+}
+
+// Left, top, width, height, as SetBounds takes them.
+inline TRect Box(int left, int top, int width, int height) {
+    return TRect{left, top, left + width, top + height};
+}
