@@ -204,6 +204,7 @@ bool HandleControlMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     case WM_SETFOCUS: {
         result = ::DefSubclassProc(window, message, wParam, lParam);
         ScrollFocusIntoView(window);
+        UpdateDefaultButtons(::GetAncestor(window, GA_ROOT));
         if (auto* control = dynamic_cast<TWinControl*>(ControlAtOrAbove(window)); control && !control->Destroying())
             TPeerEvents::FocusEntered(control);
         return true;
@@ -442,14 +443,44 @@ public:
     explicit TWin32ButtonPeer(TWinControl* control)
         : TWin32Peer(control, CreateChildWindow(L"BUTTON", BS_PUSHBUTTON | WS_TABSTOP)) {}
     void SetDefault(bool value) override {
-        ::SendMessageW(Window(), BM_SETSTYLE, value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
+        FDefault = value;
+        ShowAsDefault(value);
+        UpdateDefaultButtons(::GetAncestor(Window(), GA_ROOT));
+    }
+    bool Default() const { return FDefault; }
+    void ShowAsDefault(bool value) {
+        const bool shown = (::GetWindowLongPtrW(Window(), GWL_STYLE) & BS_TYPEMASK) == BS_DEFPUSHBUTTON;
+        if (shown != value)
+            ::SendMessageW(Window(), BM_SETSTYLE, value ? BS_DEFPUSHBUTTON : BS_PUSHBUTTON, TRUE);
     }
     void Command(HWND from, WORD code) override {
         if (from == Window() && code == BN_CLICKED)
             if (TControl* button = Control())
                 TPeerEvents::Clicked(button);
     }
+
+private:
+    bool FDefault = false;
 };
+
+} // namespace
+
+// Enter clicks the focused button, or else the default one: that one is shown as the default. The
+// dialog manager takes the default look from every button when the focus moves, as it would in a
+// dialog, and Windows asks no form which one is the default.
+void UpdateDefaultButtons(HWND form) {
+    if (!form)
+        return;
+    std::vector<HWND> windows;
+    ::EnumChildWindows(form, CollectWindow, reinterpret_cast<LPARAM>(&windows));
+    HWND focus = ::GetFocus();
+    const bool buttonFocused = dynamic_cast<TWin32ButtonPeer*>(HolderOfWindow(focus)) && ::IsChild(form, focus);
+    for (HWND window : windows)
+        if (auto* button = dynamic_cast<TWin32ButtonPeer*>(HolderOfWindow(window)))
+            button->ShowAsDefault(buttonFocused ? window == focus : button->Default());
+}
+
+namespace {
 
 class TWin32CheckBoxPeer : public TWin32Peer<TCheckBoxPeer> {
 public:
@@ -468,12 +499,12 @@ public:
 };
 
 // A container window with the frame and caption of a group box drawn by a BS_GROUPBOX button
-// beneath the children: a BS_GROUPBOX is no container of its own.
+// beneath the children: a BS_GROUPBOX is no container of its own. The container does not clip its
+// children: the frame paints nothing inside, so the container's background must reach under it.
 template <class Interface> class TWin32FramedPeer : public TWin32Peer<Interface> {
 public:
     explicit TWin32FramedPeer(TControl* control)
-        : TWin32Peer<Interface>(control,
-                                CreateChildWindow(ContainerClassName(), WS_CLIPCHILDREN, WS_EX_CONTROLPARENT)) {
+        : TWin32Peer<Interface>(control, CreateChildWindow(ContainerClassName(), 0, WS_EX_CONTROLPARENT)) {
         FFrame = ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_GROUP | BS_GROUPBOX,
                                    0, 0, 0, 0, this->Window(), nullptr, ModuleInstance(), nullptr);
         ::SetWindowPos(FFrame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
@@ -523,6 +554,8 @@ public:
             SubclassControlWindow(button);
             FButtons.push_back(button);
         }
+        // New children go to the bottom of the z-order, under the frame that would hide them.
+        ::SetWindowPos(FFrame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         UpdateTabStop();
     }
 

@@ -496,8 +496,11 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
 
 void DispatchLoopMessage(MSG& msg) {
     HWND active = ::GetActiveWindow();
-    if (active && !IsFormKey(msg) && FormPeerOfWindow(active) && ::IsDialogMessageW(active, &msg))
+    if (active && !IsFormKey(msg) && FormPeerOfWindow(active) && ::IsDialogMessageW(active, &msg)) {
+        if (msg.message >= WM_KEYFIRST && msg.message <= WM_KEYLAST)
+            UpdateDefaultButtons(active);
         return;
+    }
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
 }

@@ -50,6 +50,8 @@ const wchar_t* ContainerClassName();
 void ReleaseChildWindows(HWND window, const TWin32Holder* owner);
 // Scrolls the form of a window that got the focus so that the window shows.
 void ScrollFocusIntoView(HWND window);
+// Shows the focused button as the default one, or else the form's default button.
+void UpdateDefaultButtons(HWND form);
 // Windows of this class and every subclassed control: typed keys to OnKeyPress, Enter and Esc to
 // the form, focus to the form's ActiveControl.
 void SubclassControlWindow(HWND window);
