@@ -370,6 +370,12 @@ public:
         ::SendMessageW(Window(), EM_LIMITTEXT, static_cast<WPARAM>(std::max(0, value)), 0);
     }
     void SelectAll() override { ::SendMessageW(Window(), EM_SETSEL, 0, -1); }
+    // An edit that the program focuses shows its text selected, as Tab leaves it.
+    void SetFocus() override {
+        ::SetFocus(Window());
+        if (!FMultiLine)
+            SelectAll();
+    }
     void InsertText(const std::string& text) override {
         const std::wstring wide = WideFromUtf8(FMultiLine ? WithWindowsLineEnds(text) : text);
         ::SendMessageW(Window(), EM_REPLACESEL, TRUE, reinterpret_cast<LPARAM>(wide.c_str()));
