@@ -79,6 +79,26 @@ bool HandleContainerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         result = reinterpret_cast<LRESULT>(::GetSysColorBrush(background));
         return true;
     }
+    case WM_ERASEBKGND: {
+        // What the parent draws beneath its children (a group box's frame) shows through here too.
+        const auto dc = reinterpret_cast<HDC>(wParam);
+        RECT client;
+        ::GetClientRect(window, &client);
+        ::FillRect(dc, &client, ::GetSysColorBrush(COLOR_BTNFACE));
+        HWND parent = ::GetParent(window);
+        if (TWin32Holder* holder = HolderOfWindow(parent); holder && holder->PaintsUnderChildren()) {
+            POINT origin{0, 0};
+            ::MapWindowPoints(window, parent, &origin, 1);
+            RECT parentClient;
+            ::GetClientRect(parent, &parentClient);
+            POINT old;
+            ::SetViewportOrgEx(dc, -origin.x, -origin.y, &old);
+            holder->Paint(dc, parentClient);
+            ::SetViewportOrgEx(dc, old.x, old.y, nullptr);
+        }
+        result = 1;
+        return true;
+    }
     case WM_PAINT: {
         TWin32Holder* holder = HolderOfWindow(window);
         PAINTSTRUCT paint;
@@ -504,36 +524,61 @@ public:
     }
 };
 
-// A container window with the frame and caption of a group box drawn by a BS_GROUPBOX button
-// beneath the children: a BS_GROUPBOX is no container of its own. The container does not clip its
-// children: the frame paints nothing inside, so the container's background must reach under it.
+// A container window that draws the etched frame and caption of a group box itself: a BS_GROUPBOX
+// is no container, and a panel lying over the frame draws its part of it (see WM_ERASEBKGND).
 template <class Interface> class TWin32FramedPeer : public TWin32Peer<Interface> {
 public:
     explicit TWin32FramedPeer(TControl* control)
-        : TWin32Peer<Interface>(control, CreateChildWindow(ContainerClassName(), 0, WS_EX_CONTROLPARENT)) {
-        FFrame = ::CreateWindowExW(0, L"BUTTON", L"", WS_CHILD | WS_VISIBLE | WS_CLIPSIBLINGS | WS_GROUP | BS_GROUPBOX,
-                                   0, 0, 0, 0, this->Window(), nullptr, ModuleInstance(), nullptr);
-        ::SetWindowPos(FFrame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+        : TWin32Peer<Interface>(control,
+                                CreateChildWindow(ContainerClassName(), WS_CLIPCHILDREN, WS_EX_CONTROLPARENT)) {}
+    void SetText(const std::string& text) override {
+        TWin32Peer<Interface>::SetText(text);
+        ::InvalidateRect(this->Window(), nullptr, TRUE);
     }
-    void SetBounds(const TRect& r) override {
-        TWin32Peer<Interface>::SetBounds(r);
-        ::SetWindowPos(FFrame, nullptr, 0, 0, std::max(0, r.Width()), std::max(0, r.Height()),
-                       SWP_NOZORDER | SWP_NOACTIVATE);
-    }
-    void SetText(const std::string& text) override { ::SetWindowTextW(FFrame, WideFromUtf8(text).c_str()); }
     void SetEnabled(bool value) override {
         TWin32Peer<Interface>::SetEnabled(value);
-        ::EnableWindow(FFrame, value);
+        ::InvalidateRect(this->Window(), nullptr, TRUE);
     }
     // A container is never a tab stop itself: Tab goes into it.
     void SetTabStop(bool /*value*/) override {}
     std::vector<HWND> TabWindows() const override { return {}; }
 
+    bool Paint(HDC dc, const RECT& client) override {
+        HGDIOBJ oldFont = ::SelectObject(dc, FFont ? FFont : ::GetStockObject(DEFAULT_GUI_FONT));
+        TEXTMETRICW metrics{};
+        ::GetTextMetricsW(dc, &metrics);
+        RECT frame = client;
+        frame.top += metrics.tmHeight / 2;
+        ::DrawEdge(dc, &frame, EDGE_ETCHED, BF_RECT);
+        const std::wstring caption = WideFromUtf8(WindowTextUtf8(this->Window()));
+        if (!caption.empty()) {
+            RECT text{CaptionIndent, 0, std::max(CaptionIndent, static_cast<int>(client.right) - CaptionIndent),
+                      metrics.tmHeight};
+            const LONG right = text.right;
+            ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_SINGLELINE | DT_CALCRECT);
+            text.right = std::min(text.right, right);
+            RECT back{text.left - 2, text.top, std::min(text.right + 2, right), text.bottom};
+            ::FillRect(dc, &back, ::GetSysColorBrush(COLOR_BTNFACE));
+            ::SetBkMode(dc, TRANSPARENT);
+            const COLORREF color =
+                this->TextColor() == CLR_INVALID ? ::GetSysColor(COLOR_WINDOWTEXT) : this->TextColor();
+            ::SetTextColor(dc, ::IsWindowEnabled(this->Window()) ? color : ::GetSysColor(COLOR_GRAYTEXT));
+            ::DrawTextW(dc, caption.c_str(), static_cast<int>(caption.size()), &text, DT_SINGLELINE | DT_END_ELLIPSIS);
+        }
+        ::SelectObject(dc, oldFont);
+        return true;
+    }
+    bool PaintsUnderChildren() const override { return true; }
+
 protected:
     void FontChanged(const TFont& font) override {
-        ::SendMessageW(FFrame, WM_SETFONT, reinterpret_cast<WPARAM>(FontHandle(font)), TRUE);
+        FFont = FontHandle(font);
+        ::InvalidateRect(this->Window(), nullptr, TRUE);
     }
-    HWND FFrame = nullptr;
+    HFONT FFont = nullptr;
+
+private:
+    static constexpr int CaptionIndent = 8;
 };
 
 class TWin32GroupBoxPeer : public TWin32FramedPeer<TControlPeer> {
@@ -560,8 +605,6 @@ public:
             SubclassControlWindow(button);
             FButtons.push_back(button);
         }
-        // New children go to the bottom of the z-order, under the frame that would hide them.
-        ::SetWindowPos(FFrame, HWND_BOTTOM, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
         UpdateTabStop();
     }
 
@@ -619,7 +662,6 @@ public:
 protected:
     void FontChanged(const TFont& font) override {
         TWin32FramedPeer::FontChanged(font);
-        FFont = FontHandle(font);
         for (HWND button : FButtons)
             ::SendMessageW(button, WM_SETFONT, reinterpret_cast<WPARAM>(FFont), TRUE);
     }
@@ -639,7 +681,6 @@ private:
 
     std::vector<HWND> FButtons;
     int FIndex = -1;
-    HFONT FFont = nullptr;
 };
 
 class TWin32PanelPeer : public TWin32Peer<TPanelPeer> {

@@ -81,6 +81,8 @@ public:
     virtual void Command(HWND /*from*/, WORD /*code*/) {}
     // Paints a container; false leaves it to the default.
     virtual bool Paint(HDC /*dc*/, const RECT& /*client*/) { return false; }
+    // Paint draws what children lying over it must draw as their background (a group box's frame).
+    virtual bool PaintsUnderChildren() const { return false; }
     virtual COLORREF TextColor() const { return CLR_INVALID; }
     // Enter in this control is its own (a multi-line memo).
     virtual bool TakesEnter() const { return false; }
