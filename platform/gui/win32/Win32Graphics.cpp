@@ -82,6 +82,8 @@ HICON IconOfResource(const std::string& name, int size) {
         {"system/warning", IDI_WARNING},
         {"system/error", IDI_ERROR},
         {"system/information", IDI_INFORMATION},
+        // Windows has no settings picture of its own in user32; its application icon stands in.
+        {"system/settings", IDI_APPLICATION},
     };
     for (const TSystemIcon& icon : SystemIcons)
         if (name == icon.Name)
