@@ -104,6 +104,9 @@ TEST_F(Win32Backend, WithoutOnKeyPressTypingIsTheEdits) {
     Type(WindowOf(edit), L"\x0416z");
     EXPECT_EQ(edit->Text(), "\xD0\x96z");
     EXPECT_EQ(changes, 2);
+    // Both halves of a character beyond 16 bits, each once.
+    Type(WindowOf(edit), L"\xD83D\xDE00");
+    EXPECT_EQ(edit->Text(), "\xD0\x96z\xF0\x9F\x98\x80");
 }
 
 // Enter and Esc are the form's: the default and the cancel button, unless a memo takes Enter.

@@ -155,7 +155,9 @@ bool HandleChar(HWND window, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     char32_t codePoint = unit;
     wchar_t high = 0;
     if (unit >= 0xD800 && unit < 0xDC00) {
-        PendingHighSurrogate = unit;
+        // Held back only for OnKeyPress, which sees the whole character; otherwise the edit has it.
+        PendingHighSurrogate = filters ? unit : 0;
+        result = 0;
         return filters;
     }
     if (unit >= 0xDC00 && unit < 0xE000 && PendingHighSurrogate) {
