@@ -99,6 +99,15 @@ bool HandleContainerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPa
         result = 1;
         return true;
     }
+    case WM_PRINTCLIENT:
+        // Themed buttons draw their parent's background through it.
+        if (TWin32Holder* holder = HolderOfWindow(window)) {
+            RECT client;
+            ::GetClientRect(window, &client);
+            holder->Paint(reinterpret_cast<HDC>(wParam), client);
+        }
+        result = 0;
+        return true;
     case WM_PAINT: {
         TWin32Holder* holder = HolderOfWindow(window);
         PAINTSTRUCT paint;
@@ -312,8 +321,12 @@ HWND CreateChildWindow(const wchar_t* className, DWORD style, DWORD exStyle) {
 }
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM data) {
-    reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
-    return TRUE;
+    try {
+        reinterpret_cast<std::vector<HWND>*>(data)->push_back(window);
+        return TRUE;
+    } catch (...) {
+        return FALSE;
+    }
 }
 
 void ReleaseChildWindows(HWND window, const TWin32Holder* owner) {

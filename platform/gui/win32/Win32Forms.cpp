@@ -36,14 +36,16 @@ std::map<WPARAM, TPostedCall>& PostedCalls() {
 LRESULT CALLBACK PostProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam) {
     if (message != PostedCallMessage)
         return ::DefWindowProcW(window, message, wParam, lParam);
-    auto& calls = PostedCalls();
-    const auto it = calls.find(wParam);
-    if (it == calls.end())
-        return 0;
-    TPostedCall posted = std::move(it->second);
-    calls.erase(it);
-    if (!posted.Target || ::IsWindow(posted.Target))
-        GuardedCall([&] { posted.Call(); });
+    GuardedCall([&] {
+        auto& calls = PostedCalls();
+        const auto it = calls.find(wParam);
+        if (it == calls.end())
+            return;
+        TPostedCall posted = std::move(it->second);
+        calls.erase(it);
+        if (!posted.Target || ::IsWindow(posted.Target))
+            posted.Call();
+    });
     return 0;
 }
 
