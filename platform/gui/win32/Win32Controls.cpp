@@ -29,6 +29,8 @@ void RegisterContainerClass() {
     static const bool done = [] {
         WNDCLASSEXW windowClass{};
         windowClass.cbSize = sizeof windowClass;
+        // Frames, bevels and centred captions depend on the size: all of it is drawn again.
+        windowClass.style = CS_HREDRAW | CS_VREDRAW;
         windowClass.lpfnWndProc = ContainerProc;
         windowClass.hInstance = ModuleInstance();
         windowClass.hCursor = ::LoadCursorW(nullptr, reinterpret_cast<LPCWSTR>(IDC_ARROW));
