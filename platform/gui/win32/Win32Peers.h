@@ -1,12 +1,12 @@
 // The Win32 backend's own parts shared by its units: the peer base, the window registry, the
-// container window class, fonts and the keyboard subclass. Nothing outside platform/gui/win32
-// includes it.
+// container window class, fonts and the keyboard subclass. Nothing above the layer includes it;
+// the backend's own tests do.
 #pragma once
 
 // Windows' MulDiv would clash with the layer's own (platform/gui/Layout.h).
 #define MulDiv WindowsMulDiv
 #include <windows.h>
-// windows.h first
+// Needs windows.h before it.
 #include <commctrl.h>
 #undef MulDiv
 
@@ -20,7 +20,6 @@
 #include "platform/gui/Controls.h"
 
 // Runs body at a boundary with the window system: no C++ exception may unwind through user32.
-template <class F> void GuardedCall(F&& body) noexcept;
 void ReportGuardedException() noexcept;
 template <class F> void GuardedCall(F&& body) noexcept {
     try {
