@@ -222,6 +222,33 @@ TEST_F(Win32Backend, ProgramChangesOfButtonsAreNoClicks) {
         EXPECT_EQ((::GetWindowLongPtrW(items[i], GWL_STYLE) & WS_TABSTOP) != 0, i == 2) << i;
 }
 
+TEST_F(Win32Backend, ArrowKeysMoveTheRadioGroupsCheckRoundTheEnds) {
+    const struct {
+        int From;
+        WPARAM Key;
+        int To;
+    } cases[] = {{0, VK_DOWN, 1}, {1, VK_RIGHT, 2}, {2, VK_DOWN, 0}, {0, VK_UP, 2}, {2, VK_LEFT, 1}, {1, VK_UP, 0}};
+    TComponentPtr<TForm> form = NewForm();
+    auto* group = Add<TRadioGroup>(form.get());
+    group->SetBounds(0, 0, 200, 100);
+    group->SetItems({"a", "b", "c"});
+    form->Show();
+    const std::vector<HWND> items = ChildButtons(WindowOf(group));
+    ASSERT_EQ(items.size(), 3u);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.From);
+        group->SetItemIndex(c.From);
+        int clicks = 0;
+        group->OnClick = [&](TObject*) { ++clicks; };
+        ::SendMessageW(items[static_cast<size_t>(c.From)], WM_KEYDOWN, c.Key, 0);
+        EXPECT_EQ(group->ItemIndex(), c.To);
+        EXPECT_EQ(clicks, 1);
+        EXPECT_EQ(::GetFocus(), items[static_cast<size_t>(c.To)]);
+        group->OnClick = nullptr;
+    }
+    form->Hide();
+}
+
 // An exception must not unwind through user32 (the i686 DWARF unwinder cannot cross it): the
 // window procedure reports it and the loop goes on.
 TEST_F(Win32Backend, AnExceptionOfAPostedCallStaysOutOfTheWindowSystem) {

@@ -212,6 +212,12 @@ bool HandleChar(HWND window, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     return true;
 }
 
+// The peer that moves by the arrow keys in window: its own, or a radio group for its buttons.
+TWin32Holder* ArrowOwner(HWND window) {
+    TWin32Holder* owner = HolderForChild(::GetParent(window), window);
+    return owner && owner->MovesByArrows(window) ? owner : nullptr;
+}
+
 bool HandleControlMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
     case WM_GETDLGCODE: {
@@ -222,9 +228,21 @@ bool HandleControlMessage(HWND window, UINT message, WPARAM wParam, LPARAM lPara
                      ~static_cast<LRESULT>(DLGC_WANTALLKEYS | DLGC_WANTTAB | DLGC_WANTMESSAGE);
             return true;
         }
+        // The arrows are the control's own where it moves by them (see WM_KEYDOWN); the dialog
+        // manager's group walk does not stop at the windows of a container.
+        if (ArrowOwner(window)) {
+            result = ::DefSubclassProc(window, message, wParam, lParam) | DLGC_WANTARROWS;
+            return true;
+        }
         return false;
     }
     case WM_KEYDOWN:
+        if (wParam == VK_LEFT || wParam == VK_UP || wParam == VK_RIGHT || wParam == VK_DOWN)
+            if (TWin32Holder* owner = ArrowOwner(window)) {
+                owner->Arrow(window, wParam == VK_LEFT || wParam == VK_UP);
+                result = 0;
+                return true;
+            }
         // Enter and Esc are the form's (through WM_CHAR); an edit would beep or close the window.
         if (wParam == VK_ESCAPE ||
             (wParam == VK_RETURN && !(HolderOfWindow(window) && HolderOfWindow(window)->TakesEnter()))) {
@@ -317,9 +335,11 @@ void SubclassControlWindow(HWND window) {
     ::SetWindowSubclass(window, ControlSubclassProc, KeySubclassId, 0);
 }
 
+// Every control starts a group of its own: the arrows walk only a radio group's buttons, which the
+// dialog manager would otherwise continue into the controls after the group's window.
 HWND CreateChildWindow(const wchar_t* className, DWORD style, DWORD exStyle) {
-    return ::CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_CLIPSIBLINGS | style, 0, 0, 0, 0, ParkingWindow(),
-                             nullptr, ModuleInstance(), nullptr);
+    return ::CreateWindowExW(exStyle, className, L"", WS_CHILD | WS_CLIPSIBLINGS | WS_GROUP | style, 0, 0, 0, 0,
+                             ParkingWindow(), nullptr, ModuleInstance(), nullptr);
 }
 
 BOOL CALLBACK CollectWindow(HWND window, LPARAM data) {
@@ -329,6 +349,12 @@ BOOL CALLBACK CollectWindow(HWND window, LPARAM data) {
     } catch (...) {
         return FALSE;
     }
+}
+
+void FocusNextTabStop(HWND window, bool back) {
+    HWND form = ::GetAncestor(window, GA_ROOT);
+    if (HWND next = ::GetNextDlgTabItem(form, window, back))
+        ::SetFocus(next);
 }
 
 void ReleaseChildWindows(HWND window, const TWin32Holder* owner) {
@@ -501,6 +527,8 @@ public:
             if (TControl* button = Control())
                 TPeerEvents::Clicked(button);
     }
+    bool MovesByArrows(HWND window) const override { return window == Window(); }
+    void Arrow(HWND window, bool back) override { FocusNextTabStop(window, back); }
 
 private:
     bool FDefault = false;
@@ -539,6 +567,8 @@ public:
             if (auto* box = Control<TCheckBox>())
                 TPeerEvents::Toggled(box);
     }
+    bool MovesByArrows(HWND window) const override { return window == Window(); }
+    void Arrow(HWND window, bool back) override { FocusNextTabStop(window, back); }
 };
 
 // A container window that draws the etched frame and caption of a group box itself: a BS_GROUPBOX
@@ -659,6 +689,24 @@ public:
         if (HWND stop = TabButton())
             return {stop};
         return {};
+    }
+
+    bool MovesByArrows(HWND window) const override {
+        return std::find(FButtons.begin(), FButtons.end(), window) != FButtons.end();
+    }
+    // The arrows check the previous (next) item that can take the focus, round the end.
+    void Arrow(HWND window, bool back) override {
+        const auto count = static_cast<int>(FButtons.size());
+        const int from = static_cast<int>(std::find(FButtons.begin(), FButtons.end(), window) - FButtons.begin());
+        for (int step = 1; step < count; ++step) {
+            HWND next = FButtons[static_cast<size_t>(((from + (back ? -step : step)) % count + count) % count)];
+            if (!::IsWindowVisible(next) || !::IsWindowEnabled(next))
+                continue;
+            ::SetFocus(next);
+            if (::SendMessageW(next, BM_GETCHECK, 0, 0) != BST_CHECKED)
+                ::SendMessageW(next, BM_CLICK, 0, 0);
+            return;
+        }
     }
 
     void Command(HWND from, WORD code) override {

@@ -344,6 +344,16 @@ public:
             return false;
         case WM_ACTIVATE:
             return Activated(wParam, result);
+        case WM_NEXTDLGCTL: {
+            // What the dialog manager asks of a dialog: the focus to a window, or to the next (previous)
+            // tab stop.
+            HWND next = lParam ? reinterpret_cast<HWND>(wParam)
+                               : ::GetNextDlgTabItem(Window(), ::GetFocus(), static_cast<BOOL>(wParam != 0));
+            if (next && ::IsChild(Window(), next))
+                ::SetFocus(next);
+            result = 0;
+            return true;
+        }
         case WM_VSCROLL:
             if (reinterpret_cast<HWND>(lParam) == FScrollBar)
                 Scrolled(LOWORD(wParam));

@@ -49,6 +49,8 @@ const wchar_t* ContainerClassName();
 void ReleaseChildWindows(HWND window, const TWin32Holder* owner);
 // Scrolls the form of a window that got the focus so that the window shows.
 void ScrollFocusIntoView(HWND window);
+// The focus to the next (previous) tab stop of window's form.
+void FocusNextTabStop(HWND window, bool back);
 // Shows the focused button as the default one, or else the form's default button.
 void UpdateDefaultButtons(HWND form);
 // Windows of this class and every subclassed control: typed keys to OnKeyPress, Enter and Esc to
@@ -83,6 +85,10 @@ public:
     // Paint draws what children lying over it must draw as their background (a group box's frame).
     virtual bool PaintsUnderChildren() const { return false; }
     virtual COLORREF TextColor() const { return CLR_INVALID; }
+    // The arrow keys in window (its own or one it made) move: a radio group's check, a button's
+    // focus to the next tab stop, as Tab does.
+    virtual bool MovesByArrows(HWND /*window*/) const { return false; }
+    virtual void Arrow(HWND /*window*/, bool /*back*/) {}
     // Enter in this control is its own (a multi-line memo).
     virtual bool TakesEnter() const { return false; }
 };
