@@ -127,6 +127,8 @@ public:
         SubclassControlWindow(FContent);
         FScrollBar = ::CreateWindowExW(0, L"SCROLLBAR", L"", WS_CHILD | WS_CLIPSIBLINGS | SBS_VERT, 0, 0, 0, 0,
                                        Window(), nullptr, ModuleInstance(), nullptr);
+        // A clicked scroll bar may take the focus; Enter and Esc still belong to the form.
+        SubclassControlWindow(FScrollBar);
     }
     ~TWin32FormPeer() override { DropPostedCalls(Window()); }
 
