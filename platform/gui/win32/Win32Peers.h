@@ -1,4 +1,4 @@
-// The Win32 backend's own parts shared by its units: the peer base, the window registry, the
+// What the Win32 backend's units share: the peer base, the window registry, the
 // container window class, fonts and the keyboard subclass. Nothing above the layer includes it;
 // the backend's own tests do.
 #pragma once
