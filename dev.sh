@@ -164,16 +164,19 @@ windows_build_and_test() {
     install_windows_packages
     windows_deps "$arch" "$dir/deps"
     cmake -S "$ROOT" -B "$dir/build" -DCMAKE_BUILD_TYPE=Release -DCMAKE_TOOLCHAIN_FILE="$ROOT/cmake/mingw-$arch.cmake" \
-        -DKR_WINDOWS_DEPS="$dir/deps" -DKR_BUILD_GUI=OFF -DKR_BUILD_BENCH=OFF "$(werror_flag)" >/dev/null
+        -DKR_WINDOWS_DEPS="$dir/deps" -DKR_BUILD_GUI=ON -DKR_BUILD_BENCH=OFF "$(werror_flag)" >/dev/null
     cmake --build "$dir/build" -j "$JOBS"
     # Only system DLLs: the executables run from any folder of a till.
-    local dlls
-    dlls=$("$arch-w64-mingw32-objdump" -p "$dir/build/cli/krsettings-cli.exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' |
-        grep -vxE 'kernel32.dll|msvcrt.dll|bcrypt.dll|shell32.dll|version.dll|user32.dll|advapi32.dll' || true)
-    if [ -n "$dlls" ]; then
-        echo "krsettings-cli.exe needs DLLs that Windows does not have: $dlls"
-        return 1
-    fi
+    local exe dlls
+    for exe in cli/krsettings-cli.exe app/krsettings.exe; do
+        dlls=$("$arch-w64-mingw32-objdump" -p "$dir/build/$exe" | sed -n 's/^\s*DLL Name: //p' | tr 'A-Z' 'a-z' |
+            grep -vxE 'kernel32.dll|msvcrt.dll|bcrypt.dll|shell32.dll|version.dll|user32.dll|advapi32.dll|gdi32.dll|comctl32.dll' ||
+            true)
+        if [ -n "$dlls" ]; then
+            echo "$(basename "$exe") needs DLLs that Windows does not have: $dlls"
+            return 1
+        fi
+    done
     export WINEPREFIX=$dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     # On a display of its own: Wine makes a console for the prompt tests only where it has one.
     local status=0
@@ -191,7 +194,7 @@ windows_zip() {
     local zip=$ROOT/dist/krsettings-$version-$bits.zip stage=$dir/zip
     rm -rf "$stage" "$zip"
     mkdir -p "$stage" "$ROOT/dist"
-    cp "$dir/build/cli/krsettings-cli.exe" "$stage/"
+    cp "$dir/build/app/krsettings.exe" "$dir/build/cli/krsettings-cli.exe" "$stage/"
     # Notepad of every Windows version shows UTF-8 with a byte order mark and CRLF line ends.
     { printf '\357\273\277'; sed 's/$/\r/' "$ROOT/packaging/windows/README-ru.txt"; } >"$stage/README-ru.txt"
     (cd "$stage" && zip -q -X "$zip" ./*)
