@@ -1,6 +1,9 @@
 // The fixture of the tests over the fake backend.
 #pragma once
 
+#include <deque>
+#include <functional>
+
 #include <gtest/gtest.h>
 
 #include "platform/gui/Dialogs.h"
@@ -17,10 +20,29 @@ protected:
     void TearDown() override {
         EXPECT_EQ(Fake::ErrorBoxes(), std::vector<std::string>{}) << "error boxes no test expected";
         EXPECT_EQ(Fake::PendingCalls(), 0u);
+        EXPECT_TRUE(FSteps.empty()) << "steps left undone";
+        Fake::SetIdleHandler(nullptr);
+    }
+
+    // What the user does in modal loops, one step each time a loop has nothing left to do, so
+    // that what a step posted has run before the next one.
+    void UserSteps(std::vector<std::function<void()>> steps) {
+        FSteps.assign(steps.begin(), steps.end());
+        Fake::SetIdleHandler([this](TForm*) {
+            if (FSteps.empty())
+                return false;
+            const std::function<void()> step = std::move(FSteps.front());
+            FSteps.pop_front();
+            step();
+            return true;
+        });
     }
 
     // A form as CreateForm makes it, freed at the end of the test.
     static TComponentPtr<TForm> NewForm() { return TComponentPtr<TForm>(CreateForm<TForm>(nullptr)); }
+
+private:
+    std::deque<std::function<void()>> FSteps;
 };
 
 inline std::ostream& operator<<(std::ostream& out, const TRect& r) {
