@@ -20,5 +20,7 @@ int main() {
     // enlarger detaches itself after main returns.
     Application->DestroyComponents();
     FormKestrelSettings = nullptr;
+    // The toolkit goes while its own static objects still exist.
+    Application->Shutdown();
     return 0;
 }

@@ -142,6 +142,8 @@ std::unique_ptr<TFormPeer> CreateFormPeer(TForm* form);
 namespace Backend {
 // Makes the toolkit ready (once).
 void Initialize();
+// Ends what Initialize started; last of all, while the toolkit's own static objects still exist.
+void Shutdown();
 // Whether the toolkit is there (not yet, or no longer, at the ends of the program).
 bool Exists();
 // The message loop, until Quit.

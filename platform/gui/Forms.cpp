@@ -434,6 +434,10 @@ void TApplication::Initialize() {
     Backend::Initialize();
 }
 
+void TApplication::Shutdown() {
+    Backend::Shutdown();
+}
+
 void TApplication::Run() {
     if (!FMainForm)
         return;

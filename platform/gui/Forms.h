@@ -207,6 +207,7 @@ private:
 //     Application->CreateForm(FormKestrelSettings);
 //     Application->Run();
 //     Application->DestroyComponents(); // the main form goes while the toolkit still exists
+//     Application->Shutdown();
 class TApplication : public TComponent {
 public:
     TApplication();
@@ -215,6 +216,9 @@ public:
     // Creates the toolkit's application object unless the program made one; the application
     // closes only through Terminate.
     void Initialize();
+    // Ends the toolkit's application object that Initialize made: the program's last step, after
+    // DestroyComponents.
+    void Shutdown();
 
     // Creates a form owned by the application; the first one becomes the main form once its
     // OnCreate has run. reference is set before OnCreate runs.

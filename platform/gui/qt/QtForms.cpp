@@ -458,14 +458,17 @@ char* OwnArgv[] = {OwnProgramName, nullptr};
 namespace Backend {
 
 void Initialize() {
-    if (!qApp) {
+    if (!qApp)
         OwnApplication = std::make_unique<QApplication>(OwnArgc, OwnArgv);
-        // Gone before the units' own shutdown runs, as the toolkit's object at the end of main was.
-        std::atexit([] { OwnApplication.reset(); });
-    }
     // Only Terminate ends the loop, never the last window going away.
     QApplication::setQuitOnLastWindowClosed(false);
     InstallScreenHooks();
+}
+
+// Not left to the end of the process: Qt's own static objects, which its destructor still uses, would
+// be gone by then.
+void Shutdown() {
+    OwnApplication.reset();
 }
 
 bool Exists() {

@@ -133,3 +133,6 @@ int LineHeight(const TFont& font) {
 }
 
 } // namespace Backend
+
+// The window classes and objects go with the process; nothing needs ending before it.
+void Backend::Shutdown() {}

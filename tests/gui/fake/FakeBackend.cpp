@@ -30,6 +30,7 @@ struct TState {
     std::function<bool(TForm*)> IdleHandler;
     int ActivationReports = 0;
     bool Quit = false;
+    bool ShutDown = false;
 };
 
 // Never destroyed: forms that outlive a test go with the application object at exit, after
@@ -453,6 +454,8 @@ std::unique_ptr<TFormPeer> CreateFormPeer(TForm* form) {
 namespace Backend {
 
 void Initialize() {}
+
+void Shutdown() {}
 
 bool Exists() {
     return true;
