@@ -57,6 +57,10 @@ struct TNameCase {
     bool Clashes;
 };
 
+void PrintTo(const TNameCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class ComponentNames : public FakeGuiTest, public ::testing::WithParamInterface<TNameCase> {};
 
 // Siblings "Edit1" and "" exist; the case sets a third sibling's name.

@@ -125,10 +125,30 @@ TEST_F(ControlPeer, ParentFontFollowsANewParent) {
     EXPECT_EQ(label->Height(), 26);
 }
 
+TEST_F(ControlPeer, ImageKnowsWhetherThePeerFoundItsPicture) {
+    auto form = NewForm();
+    auto* image = new TImage(form.get());
+    image->SetPicture("missing-picture");
+    EXPECT_FALSE(image->HasPicture());
+    image->SetPicture("krsettings-32");
+    EXPECT_TRUE(image->HasPicture());
+    // Stretching and centring go with the picture.
+    image->SetStretch(true);
+    image->SetCenter(true);
+    const Fake::TImagePeer& peer = Fake::Image(image);
+    EXPECT_EQ(peer.Picture, "krsettings-32");
+    EXPECT_TRUE(peer.Stretch);
+    EXPECT_TRUE(peer.Center);
+}
+
 struct TTextCase {
     const char* Given;
     const char* Kept;
 };
+
+void PrintTo(const TTextCase& c, std::ostream* out) {
+    *out << c.Kept;
+}
 
 class ControlText : public FakeGuiTest, public ::testing::WithParamInterface<TTextCase> {};
 
@@ -214,6 +234,10 @@ struct TContainerCase {
     TRect Area; // where aligned children go in a 185x105 container
 };
 
+void PrintTo(const TContainerCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class ContainerAlignment : public FakeGuiTest, public ::testing::WithParamInterface<TContainerCase> {};
 
 TEST_P(ContainerAlignment, ChildrenStayInsideTheFrameAfterResizes) {
@@ -270,6 +294,10 @@ struct TAnchorCase {
     TRect After; // of a control at 200,150 75x25 after the form's client grows by 100x60
 };
 
+void PrintTo(const TAnchorCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class Anchors : public FakeGuiTest, public ::testing::WithParamInterface<TAnchorCase> {};
 
 TEST_P(Anchors, KeepTheirDistancesWhenTheParentResizes) {
@@ -321,6 +349,10 @@ struct TAutoSizeCase {
     int FontHeight;
     TSize Size; // of a label 60 wide
 };
+
+void PrintTo(const TAutoSizeCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class LabelAutoSize : public FakeGuiTest, public ::testing::WithParamInterface<TAutoSizeCase> {};
 

@@ -31,6 +31,10 @@ struct TMessageCase {
     std::vector<TButtonAt> ButtonsAt;
 };
 
+void PrintTo(const TMessageCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class MessageDialogLayout : public FakeGuiTest, public ::testing::WithParamInterface<TMessageCase> {};
 
 TEST_P(MessageDialogLayout, InDialogUnits) {
@@ -141,6 +145,10 @@ struct TTypeCase {
     const char* Picture;
 };
 
+void PrintTo(const TTypeCase& c, std::ostream* out) {
+    *out << c.Caption;
+}
+
 class MessageDialogType : public FakeGuiTest, public ::testing::WithParamInterface<TTypeCase> {};
 
 TEST_P(MessageDialogType, GivesTitleAndIcon) {
@@ -165,6 +173,10 @@ struct TAnswerCase {
     std::function<void(TForm*)> Answer;
     int Result;
 };
+
+void PrintTo(const TAnswerCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class MessageDialogAnswer : public FakeGuiTest, public ::testing::WithParamInterface<TAnswerCase> {};
 
@@ -247,7 +259,7 @@ TEST_F(InputDialog, HasPromptEditAndButtonsInDialogUnits) {
     EXPECT_EQ(value, "old");
 }
 
-// Dialogs.cpp:190-193 sizes the prompt for an empty caption (one space) before it wraps, so the
+// Dialogs.cpp:180-183 sizes the prompt for an empty caption (one space) before it wraps, so the
 // prompt keeps that width and wraps after every word: "Your name:" takes two lines, not one.
 TEST_F(InputDialog, DISABLED_PromptWrapsAtTheDialogsWidthOnly) {
     std::string value;
@@ -266,6 +278,10 @@ struct TInputCase {
     bool Accepted;
     const char* Value;
 };
+
+void PrintTo(const TInputCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class InputAnswer : public FakeGuiTest, public ::testing::WithParamInterface<TInputCase> {};
 

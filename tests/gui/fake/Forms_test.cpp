@@ -70,6 +70,10 @@ struct TFocusCase {
     const char* Focused;
 };
 
+void PrintTo(const TFocusCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class InitialFocus : public FakeGuiTest, public ::testing::WithParamInterface<TFocusCase> {};
 
 TEST_P(InitialFocus, GoesToTheActiveControlOrTheFirstTabStop) {
@@ -157,6 +161,10 @@ struct TKeyCase {
     bool Enter; // else Esc
     const char* Clicked;
 };
+
+void PrintTo(const TKeyCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class EnterAndEsc : public FakeGuiTest, public ::testing::WithParamInterface<TKeyCase> {};
 
@@ -260,6 +268,10 @@ struct TCloseCase {
     std::function<void(TModalForm&)> Close;
     int Result;
 };
+
+void PrintTo(const TCloseCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class ModalClose : public FakeGuiTest, public ::testing::WithParamInterface<TCloseCase> {};
 
@@ -395,6 +407,10 @@ struct TPositionCase {
     TRect Outer;
 };
 
+void PrintTo(const TPositionCase& c, std::ostream* out) {
+    *out << c.Name;
+}
+
 class Placement : public FakeGuiTest, public ::testing::WithParamInterface<TPositionCase> {};
 
 // The owner lies at 100,100 with the outer size 436x378; the fake's frame adds 16x38.
@@ -504,6 +520,10 @@ struct TReportCase {
     std::function<void()> Raise;
     std::vector<std::string> Boxes;
 };
+
+void PrintTo(const TReportCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class ErrorReports : public FakeGuiTest, public ::testing::WithParamInterface<TReportCase> {};
 

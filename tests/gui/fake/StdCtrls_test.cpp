@@ -22,6 +22,10 @@ struct TIndexCase {
     int Clicks;
 };
 
+void PrintTo(const TIndexCase& c, std::ostream* out) {
+    *out << c.Start << " to " << c.Value;
+}
+
 class RadioItemIndex : public FakeGuiTest, public ::testing::WithParamInterface<TIndexCase> {};
 
 TEST_P(RadioItemIndex, IsClampedAndAChangeToAnItemClicks) {
@@ -195,6 +199,10 @@ struct TTypingCase {
     const char* Text;
     std::vector<std::string> Boxes;
 };
+
+void PrintTo(const TTypingCase& c, std::ostream* out) {
+    *out << c.Name;
+}
 
 class TypedKeys : public FakeGuiTest, public ::testing::WithParamInterface<TTypingCase> {};
 
