@@ -56,7 +56,7 @@ public:
     int FocusCalls = 0;
 };
 
-// For the peers' shared parts.
+// Used by every peer.
 void PeerDestroyed(TControlPeer* peer);
 void FocusPeer(TControlPeer* peer);
 bool PeerHasFocus(const TControlPeer* peer);
