@@ -534,6 +534,9 @@ void TWinControl::ChangeScale(int M, int D) {
     for (TControl* child : FControls)
         child->ChangeScale(M, D);
     TControl::ChangeScale(M, D);
+    // Anchor distances count from the scaled client area, which the children did not see yet.
+    for (TControl* child : FControls)
+        child->RememberAnchorOrigin();
     FAligning = wasAligning;
 }
 

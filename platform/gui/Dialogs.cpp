@@ -177,9 +177,10 @@ bool InputQuery(const std::string& caption, const std::string& prompt, std::stri
 
     auto* label = new TLabel(form.get());
     label->SetParent(form.get());
+    // Wrapping first, so that the label keeps the width it is given and wraps only there.
+    label->SetWordWrap(true);
     label->SetBounds(MulDiv(8, units.Width, 4), MulDiv(8, units.Height, 8), MulDiv(164, units.Width, 4), 0);
     label->SetConstraints(TSizeConstraints{0, 0, MulDiv(164, units.Width, 4), 0});
-    label->SetWordWrap(true);
     label->SetCaption(prompt);
 
     auto* edit = new TEdit(form.get());

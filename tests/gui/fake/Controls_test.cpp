@@ -453,9 +453,9 @@ TEST_F(Scaling, FormScalesItsClientAreaChildrenMarginsAndOwnFonts) {
     EXPECT_EQ(label->BoundsRect(), Box(15, 300, 24, 18));
 }
 
-// Controls.cpp:400 remembers the anchor distances while the parent's client area is still unscaled
-// (children scale first), so the realignment after ScaleBy moves the button by the growth again.
-TEST_F(Scaling, DISABLED_AnchorsKeepTheScaledDistances) {
+// The anchor distances are taken again from the scaled client area: the realignment after ScaleBy
+// must not move an anchored button by the growth a second time.
+TEST_F(Scaling, AnchorsKeepTheScaledDistances) {
     auto form = NewForm();
     auto* button = new TButton(form.get());
     button->SetParent(form.get());

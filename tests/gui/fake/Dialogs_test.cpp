@@ -259,9 +259,9 @@ TEST_F(InputDialog, HasPromptEditAndButtonsInDialogUnits) {
     EXPECT_EQ(value, "old");
 }
 
-// Dialogs.cpp:180-183 sizes the prompt for an empty caption (one space) before it wraps, so the
-// prompt keeps that width and wraps after every word: "Your name:" takes two lines, not one.
-TEST_F(InputDialog, DISABLED_PromptWrapsAtTheDialogsWidthOnly) {
+// The prompt wraps at the dialog's width only, not at the width of an empty caption: "Your name:"
+// takes one line.
+TEST_F(InputDialog, PromptWrapsAtTheDialogsWidthOnly) {
     std::string value;
     UserSteps({[] {
         const TInputForm f = InputForm();
