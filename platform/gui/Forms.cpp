@@ -167,10 +167,6 @@ void TForm::AlignControls() {
     FormPeer().SetScrollBar(FVertScrollBarVisible, FAutoScroll ? std::max(client.Height, extent()) : client.Height);
 }
 
-void TForm::ApplyFont() {
-    TWinControl::ApplyFont();
-}
-
 bool TForm::Visible() const {
     return FormPeer().Visible();
 }

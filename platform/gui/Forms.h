@@ -121,7 +121,6 @@ protected:
     TRect AlignClientRect() const override;
     void SetBoundsInternal(int left, int top, int width, int height) override;
     void ScaleBounds(int M, int D) override;
-    void ApplyFont() override;
     void DoShow();
     virtual void ApplyPosition();
     // The window manager's frame of the shown form has arrived, later than its bounds were set and
