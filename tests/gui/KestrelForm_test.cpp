@@ -3,6 +3,7 @@
 // key filters, and a round trip of the reference settings file through the window.
 #include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -718,6 +719,9 @@ TEST_F(KestrelFormTest, RoundTripOfTheReferenceFile) {
         {"LogVerbosity", 0},
     };
     SaveByClosing(form.get());
+    // The bytes are the program's own: every system the editor runs on writes exactly these.
+    EXPECT_EQ(testsupport::ReadBytes(SettingsFile()),
+              testsupport::ReadBytes(testsupport::DataPath("settings/kestrel-1234-edited.dat")));
 
     const auto saved = ReadTree(SettingsFile());
     for (const TStoredValue& v : reference) {
