@@ -180,10 +180,24 @@ windows_build_and_test() {
     export WINEPREFIX=$dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     # On a display of its own: Wine makes a console for the prompt tests only where it has one.
     local status=0
-    wineboot -i >/dev/null 2>&1 || true
-    xvfb-run -a ctest --test-dir "$dir/build" --output-on-failure --timeout 900 || status=$?
+    windows_prefix
+    xvfb-run -a -s "-screen 0 ${WINE_DESKTOP}x24" ctest --test-dir "$dir/build" --output-on-failure --timeout 900 ||
+        status=$?
     wineserver -k || true
     return $status
+}
+
+# The size of Wine's virtual desktop, and the X screen it lies on.
+WINE_DESKTOP=1280x1024
+
+# Makes the Wine prefix of WINEPREFIX ready: its windows inside Wine's own virtual desktop, where
+# Wine frames them with captions as Windows does (on a bare X display they would have none).
+windows_prefix() {
+    wineboot -i >/dev/null 2>&1 || true
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$WINE_DESKTOP" /f >/dev/null 2>&1
+    # The desktop setting is read when the first program starts.
+    wineserver -w
 }
 
 # The release zip: the executables and a short readme for the till.

@@ -115,9 +115,6 @@ bool IsFormKey(const MSG& msg) {
 
 class TWin32FormPeer;
 
-// Tab, Shift+Tab, the arrows and Alt+letter through the dialog manager on the active form.
-void DispatchLoopMessage(MSG& msg);
-
 class TWin32FormPeer : public TWin32Peer<TFormPeer> {
 public:
     explicit TWin32FormPeer(TForm* form) : TWin32Peer(form, CreateFormWindow()) {
@@ -508,6 +505,8 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return handled ? result : ::DefWindowProcW(window, message, wParam, lParam);
 }
 
+} // namespace
+
 void DispatchLoopMessage(MSG& msg) {
     HWND active = ::GetActiveWindow();
     if (active && !IsFormKey(msg) && FormPeerOfWindow(active) && ::IsDialogMessageW(active, &msg)) {
@@ -518,8 +517,6 @@ void DispatchLoopMessage(MSG& msg) {
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
 }
-
-} // namespace
 
 void ScrollFocusIntoView(HWND window) {
     if (TWin32FormPeer* peer = FormPeerOfWindow(::GetAncestor(window, GA_ROOT)))
