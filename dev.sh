@@ -187,15 +187,20 @@ windows_build_and_test() {
     return $status
 }
 
-# The size of Wine's virtual desktop, and the X screen it lies on.
-WINE_DESKTOP=1280x1024
+# The size of Wine's virtual desktop, and the X screen it lies on: the screen of the Linux GUI tests
+# (Qt's offscreen one), on which the main window needs its scroll bar.
+WINE_DESKTOP=800x600
 
-# Makes the Wine prefix of WINEPREFIX ready: its windows inside Wine's own virtual desktop, where
-# Wine frames them with captions as Windows does (on a bare X display they would have none).
+# Makes the Wine prefix of WINEPREFIX ready: its windows inside Wine's own virtual desktop of size
+# (default WINE_DESKTOP), where Wine frames them with captions as Windows does (on a bare X display
+# they would have none), with the system fonts of Windows: Wine's own (fonts-wine: MS Sans Serif,
+# Tahoma, Marlett for the caption buttons...), which Debian's Wine does not find by itself.
 windows_prefix() {
+    local size=${1:-$WINE_DESKTOP}
     wineboot -i >/dev/null 2>&1 || true
+    cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
     wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
-    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$WINE_DESKTOP" /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$size" /f >/dev/null 2>&1
     # The desktop setting is read when the first program starts.
     wineserver -w
 }

@@ -230,11 +230,18 @@ public:
     bool Visible() const override { return ::IsWindowVisible(Window()) != FALSE; }
     void Show() override {
         const bool wasVisible = Visible();
-        ::ShowWindow(Window(), SW_SHOW);
-        BringToFront();
-        if (!wasVisible)
-            if (TForm* form = Form())
-                TPeerEvents::Shown(form);
+        ++ShowingForms;
+        try {
+            ::ShowWindow(Window(), SW_SHOW);
+            BringToFront();
+            if (!wasVisible)
+                if (TForm* form = Form())
+                    TPeerEvents::Shown(form);
+        } catch (...) {
+            EndShowing();
+            throw;
+        }
+        EndShowing();
     }
     void Hide() override {
         if (!Visible())
@@ -412,13 +419,22 @@ private:
             ::SetActiveWindow(previous);
     }
 
+    // ShowWindow activates a window before it returns, but the form is placed once it has been shown:
+    // what the screen's active form does then waits until the showing is done.
+    static void ReportActiveFormChange() {
+        if (ShowingForms > 0)
+            ActivationPending = true;
+        else
+            TPeerEvents::ActiveFormChanged();
+    }
+
     // The focus comes back to the control that had it when the form was left.
     bool Activated(WPARAM wParam, LRESULT& result) {
         if (LOWORD(wParam) == WA_INACTIVE) {
             HWND focus = ::GetFocus();
             if (focus && ::IsChild(Window(), focus))
                 FSavedFocus = focus;
-            TPeerEvents::ActiveFormChanged();
+            ReportActiveFormChange();
             return false;
         }
         bool restored = false;
@@ -429,7 +445,7 @@ private:
         }
         if (!restored)
             ::DefWindowProcW(Window(), WM_ACTIVATE, wParam, 0);
-        TPeerEvents::ActiveFormChanged();
+        ReportActiveFormChange();
         result = 0;
         return true;
     }
@@ -482,6 +498,15 @@ private:
         ::SetWindowPos(FContent, nullptr, 0, -position, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
+    static void EndShowing() {
+        if (--ShowingForms == 0 && ActivationPending) {
+            ActivationPending = false;
+            TPeerEvents::ActiveFormChanged();
+        }
+    }
+
+    static inline int ShowingForms = 0;
+    static inline bool ActivationPending = false;
     HWND FContent = nullptr;
     HWND FScrollBar = nullptr;
     HWND FSavedFocus = nullptr;

@@ -580,12 +580,11 @@ bool ShownDefault(const TButton* button) {
     return window && ButtonType(window) == BS_DEFPUSHBUTTON;
 }
 
-bool DefaultWhenFocused(const TButton* button) {
-    // Every push button of the Win32 backend takes the default look while it has the focus (see
-    // UpdateDefaultButtons), and Enter presses it; in a form without a default button, Enter
-    // presses no other.
-    HWND window = Win32WindowOf(button);
-    return window && IsPushButton(window);
+bool DefaultWhenFocused(const TButton* /*button*/) {
+    // Windows never makes a button the default one by itself: Enter never reaches the dialog manager
+    // (the backend gives it to the form through the controls), and the look of the default button
+    // that a focused button takes is only the look of the one Enter presses (UpdateDefaultButtons).
+    return false;
 }
 
 std::function<bool()> NativeExistsProbe(const TControl* control) {
