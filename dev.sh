@@ -9,6 +9,7 @@
 #   ./dev.sh bench    build and run the benchmarks, printing a table
 #   ./dev.sh format   apply clang-format to all sources
 #   ./dev.sh screenshot   renew docs/screenshot.png from the real main window (headless)
+#   ./dev.sh windows-screenshot   renew docs/screenshot-wine.png from the Windows build under Wine
 #   ./dev.sh windows [i686|x86_64]  cross-build for Windows, run its suites under Wine, make the zip
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -263,6 +264,19 @@ screenshot)
     install_packages "${PACKAGES[@]}"
     KR_BUILD_DIR="$BUILD_DIR" scripts/screenshot.sh
     ;;
+windows-screenshot)
+    # The i686 build under Wine, in the build's Wine prefix, on a desktop as large as the Linux one's.
+    install_windows_packages
+    dir=$ROOT/build-windows-i686
+    [ -f "$dir/build/app/krsettings.exe" ] || windows_build_and_test i686
+    export WINEPREFIX=$dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    windows_prefix 1024x1000
+    status=0
+    KR_SCREENSHOT_DESKTOP=1 scripts/screenshot.sh "$dir/build/app/krsettings.exe" docs/screenshot-wine.png wine ||
+        status=$?
+    wineserver -k || true
+    exit $status
+    ;;
 windows)
     arch=${1:-i686}
     case "$arch" in i686 | x86_64) ;; *) echo "Unknown Windows architecture: $arch (i686 or x86_64)"; exit 64 ;; esac
@@ -274,7 +288,7 @@ format)
     git ls-files '*.cpp' '*.h' | xargs -r clang-format -i
     ;;
 *)
-    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
     exit 64
     ;;
 esac

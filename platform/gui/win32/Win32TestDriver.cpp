@@ -452,11 +452,9 @@ std::string ShownText(const TControl* control) {
     std::wstring text = WideTextOf(window);
     if (IsClass(window, L"Edit")) {
         if (const auto mask = static_cast<wchar_t>(::SendMessageW(window, EM_GETPASSWORDCHAR, 0, 0))) {
-            const size_t characters = Utf8FromWide(text.data(), text.size()).empty()
-                                          ? 0
-                                          : static_cast<size_t>(std::count_if(text.begin(), text.end(), [](wchar_t c) {
-                                                return c < 0xDC00 || c >= 0xE000;
-                                            }));
+            // One mask per character: the second half of a surrogate pair adds none.
+            const auto characters = static_cast<size_t>(
+                std::count_if(text.begin(), text.end(), [](wchar_t c) { return c < 0xDC00 || c >= 0xE000; }));
             text.assign(characters, mask);
         } else {
             for (size_t pos = text.find(L"\r\n"); pos != std::wstring::npos; pos = text.find(L"\r\n", pos + 1))
