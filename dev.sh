@@ -9,6 +9,7 @@
 #   ./dev.sh bench    build and run the benchmarks, printing a table
 #   ./dev.sh format   apply clang-format to all sources
 #   ./dev.sh screenshot   renew docs/screenshot.png from the real main window (headless)
+#   ./dev.sh windows-screenshot   renew docs/screenshot-wine.png from the Windows build under Wine
 #   ./dev.sh windows [i686|x86_64]  cross-build for Windows, run its suites under Wine, make the zip
 set -euo pipefail
 cd "$(dirname "$0")"
@@ -180,10 +181,29 @@ windows_build_and_test() {
     export WINEPREFIX=$dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
     # On a display of its own: Wine makes a console for the prompt tests only where it has one.
     local status=0
-    wineboot -i >/dev/null 2>&1 || true
-    xvfb-run -a ctest --test-dir "$dir/build" --output-on-failure --timeout 900 || status=$?
+    windows_prefix
+    xvfb-run -a -s "-screen 0 ${WINE_DESKTOP}x24" ctest --test-dir "$dir/build" --output-on-failure --timeout 900 ||
+        status=$?
     wineserver -k || true
     return $status
+}
+
+# The size of Wine's virtual desktop, and the X screen it lies on: the screen of the Linux GUI tests
+# (Qt's offscreen one), on which the main window needs its scroll bar.
+WINE_DESKTOP=800x600
+
+# Makes the Wine prefix of WINEPREFIX ready: its windows inside Wine's own virtual desktop of size
+# (default WINE_DESKTOP), where Wine frames them with captions as Windows does (on a bare X display
+# they would have none), with the system fonts of Windows: Wine's own (fonts-wine: MS Sans Serif,
+# Tahoma, Marlett for the caption buttons...), which Debian's Wine does not find by itself.
+windows_prefix() {
+    local size=${1:-$WINE_DESKTOP}
+    wineboot -i >/dev/null 2>&1 || true
+    cp /usr/share/wine/fonts/* "$WINEPREFIX/drive_c/windows/Fonts/"
+    wine reg add 'HKCU\Software\Wine\Explorer' /v Desktop /d Default /f >/dev/null 2>&1
+    wine reg add 'HKCU\Software\Wine\Explorer\Desktops' /v Default /d "$size" /f >/dev/null 2>&1
+    # The desktop setting is read when the first program starts.
+    wineserver -w
 }
 
 # The release zip: the executables and a short readme for the till.
@@ -244,6 +264,19 @@ screenshot)
     install_packages "${PACKAGES[@]}"
     KR_BUILD_DIR="$BUILD_DIR" scripts/screenshot.sh
     ;;
+windows-screenshot)
+    # The i686 build under Wine, in the build's Wine prefix, on a desktop as large as the Linux one's.
+    install_windows_packages
+    dir=$ROOT/build-windows-i686
+    [ -f "$dir/build/app/krsettings.exe" ] || windows_build_and_test i686
+    export WINEPREFIX=$dir/wineprefix WINEDEBUG=-all WINEDLLOVERRIDES="mscoree,mshtml="
+    windows_prefix 1024x1000
+    status=0
+    KR_SCREENSHOT_DESKTOP=1 scripts/screenshot.sh "$dir/build/app/krsettings.exe" docs/screenshot-wine.png wine ||
+        status=$?
+    wineserver -k || true
+    exit $status
+    ;;
 windows)
     arch=${1:-i686}
     case "$arch" in i686 | x86_64) ;; *) echo "Unknown Windows architecture: $arch (i686 or x86_64)"; exit 64 ;; esac
@@ -255,7 +288,7 @@ format)
     git ls-files '*.cpp' '*.h' | xargs -r clang-format -i
     ;;
 *)
-    sed -n '2,12p' "$0" | sed 's/^# \{0,1\}//'
+    sed -n '2,13p' "$0" | sed 's/^# \{0,1\}//'
     exit 64
     ;;
 esac

@@ -3,7 +3,9 @@
 # on a private virtual display with a window manager, given the password by keyboard, and the
 # main window photographed with its frame. Needs Xvfb, openbox, xdotool and ImageMagick.
 #     scripts/screenshot.sh [EXECUTABLE [OUT.png [RUNNER]]]
-# RUNNER runs the executable (e.g. "wine" for the Windows build).
+# RUNNER runs the executable (e.g. "wine" for the Windows build). With KR_SCREENSHOT_DESKTOP=1 the
+# runner shows its windows inside one desktop window of its own (Wine's virtual desktop, where Wine
+# draws the frames as Windows does): that window is photographed, trimmed to what lies on it.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 BUILD_DIR=${KR_BUILD_DIR:-$PWD/build}
@@ -47,8 +49,21 @@ pids+=($!)
 prompt=$(xdotool search --sync --onlyvisible --name . | head -1)
 xdotool windowactivate --sync "$prompt"
 sleep 0.5
+if [ "${KR_SCREENSHOT_DESKTOP:-}" = 1 ]; then
+    # The prompt comes up a moment after the desktop.
+    sleep 3
+fi
 xdotool type --delay 100 1234
 xdotool key Return
+if [ "${KR_SCREENSHOT_DESKTOP:-}" = 1 ]; then
+    # X sees only the desktop: the main window is given its time, and the desktop's own colour
+    # around it is cut off.
+    sleep 5
+    import -window "$prompt" "$scratch/desktop.png"
+    convert "$scratch/desktop.png" -trim +repage "$OUT"
+    echo "$OUT"
+    exit 0
+fi
 for _ in $(seq 100); do
     main=$(xdotool getactivewindow 2>/dev/null || true)
     [ -n "$main" ] && [ "$main" != "$prompt" ] && break

@@ -81,6 +81,10 @@ protected:
 };
 
 TEST_F(CaptionFitTest, DesignedFacesHaveTheirStandIns) {
+#ifdef _WIN32
+    GTEST_SKIP() << "Windows has the designed faces themselves; the stand-ins are those of the Linux build "
+                    "(Wine draws Arial and MS Sans Serif with faces of its own)";
+#endif
     struct Case {
         const char* designed;
         const char* standIn;
@@ -101,6 +105,9 @@ TEST_F(CaptionFitTest, DesignedFacesHaveTheirStandIns) {
 }
 
 TEST_F(CaptionFitTest, EveryWindowsCaptionsFitTheirDesignedBounds) {
+    if (guitest::RunsUnderWine())
+        GTEST_SKIP() << "Wine draws Tahoma and MS Sans Serif with faces of its own, hinted wider than Windows' at "
+                        "the designed sizes; where captions fit is a matter of the system's fonts";
     for (const TWindowCase& c : EveryWindow(Dir)) {
         SCOPED_TRACE(c.What);
         TComponentPtr<TForm> form = c.Open();

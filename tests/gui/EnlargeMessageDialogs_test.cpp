@@ -292,12 +292,16 @@ TEST_F(EnlargeDialogTest, NegativeOddDifferenceIsHalvedTowardZero) {
     MsgDlgFontName = "DejaVu Sans";
     MsgDlgFontSize = 10;
     TComponentPtr<TForm> dialog(MakeDialog("DejaVu Sans", -13));
+    // The outer size: the client's, and on Windows the frame, which Windows adds at once.
+    const int width = dialog->Width(), height = dialog->Height();
     TForm* main = nullptr;
     Application->CreateForm(main);
-    main->SetBounds(100, 50, 200, 101);
-    ASSERT_EQ(main->Width(), 200);
+    // Differences of -5 and +1: 200 x 101 where the dialog has no frame yet.
+    main->SetBounds(100, 50, width - 5, height + 1);
+    ASSERT_EQ(main->Width(), width - 5);
     TEnlargeMsgDlg::EnlargeDialog(dialog.get());
-    EXPECT_EQ(dialog->Width(), 205);
+    EXPECT_EQ(dialog->ClientWidth(), 205);
+    EXPECT_EQ(dialog->Width(), width);
     EXPECT_EQ(dialog->Left(), 98);
     EXPECT_EQ(dialog->Top(), 50);
 }

@@ -109,6 +109,10 @@ inline void ProcessEvents(int milliseconds = 20) {
     TestDriver::ProcessEvents(milliseconds);
 }
 
+// The Windows build runs under Wine, which draws with faces and metrics of its own where Windows has
+// its system fonts; tests of what fonts measure say so.
+bool RunsUnderWine();
+
 // The visible button of a dialog by caption, with or without "&"; nullptr when there is none.
 TButton* FindButton(TForm* dialog, const std::string& caption);
 // Describes a dialog as the driver records it.

@@ -21,6 +21,9 @@ std::unordered_map<HWND, TWin32Holder*>& Registry() {
 }
 
 constexpr wchar_t ContainerClass[] = L"KrSettingsContainer";
+// Where a container keeps the font it was given: DefWindowProc keeps none, and WM_GETFONT should
+// answer as it does for the system's controls.
+constexpr wchar_t ContainerFontProperty[] = L"KrSettingsFont";
 constexpr UINT_PTR KeySubclassId = 1;
 
 LRESULT CALLBACK ContainerProc(HWND window, UINT message, WPARAM wParam, LPARAM lParam);
@@ -52,6 +55,18 @@ TWin32Holder* HolderForChild(HWND container, HWND child) {
 
 bool HandleContainerMessage(HWND window, UINT message, WPARAM wParam, LPARAM lParam, LRESULT& result) {
     switch (message) {
+    case WM_SETFONT:
+        ::SetPropW(window, ContainerFontProperty, reinterpret_cast<HANDLE>(wParam));
+        if (LOWORD(lParam))
+            ::InvalidateRect(window, nullptr, TRUE);
+        result = 0;
+        return true;
+    case WM_GETFONT:
+        result = reinterpret_cast<LRESULT>(::GetPropW(window, ContainerFontProperty));
+        return true;
+    case WM_NCDESTROY:
+        ::RemovePropW(window, ContainerFontProperty);
+        return false;
     case WM_COMMAND: {
         const auto child = reinterpret_cast<HWND>(lParam);
         if (!child)
@@ -369,6 +384,11 @@ void ReleaseChildWindows(HWND window, const TWin32Holder* owner) {
     }
 }
 
+HWND Win32WindowOf(const TControl* control) {
+    TWin32Holder* holder = control ? HolderOfPeer(control->Peer()) : nullptr;
+    return holder ? holder->Window() : nullptr;
+}
+
 std::string WindowTextUtf8(HWND window) {
     const int length = ::GetWindowTextLengthW(window);
     if (length <= 0)
@@ -414,8 +434,11 @@ public:
         const std::string text = WindowTextUtf8(Window());
         return FMultiLine ? Replaced(text, "\r\n", "\n") : text;
     }
+    // The caret after the new text, where typing continues it (WM_SETTEXT leaves it at the start).
     void SetText(const std::string& text) override {
         ::SetWindowTextW(Window(), WideFromUtf8(FMultiLine ? WithWindowsLineEnds(text) : text).c_str());
+        const LRESULT length = ::GetWindowTextLengthW(Window());
+        ::SendMessageW(Window(), EM_SETSEL, static_cast<WPARAM>(length), length);
     }
     void SetReadOnly(bool value) override {
         FReadOnly = value;
@@ -690,6 +713,8 @@ public:
             return {stop};
         return {};
     }
+
+    std::vector<HWND> ItemWindows() const override { return FButtons; }
 
     bool MovesByArrows(HWND window) const override {
         return std::find(FButtons.begin(), FButtons.end(), window) != FButtons.end();

@@ -115,9 +115,6 @@ bool IsFormKey(const MSG& msg) {
 
 class TWin32FormPeer;
 
-// Tab, Shift+Tab, the arrows and Alt+letter through the dialog manager on the active form.
-void DispatchLoopMessage(MSG& msg);
-
 class TWin32FormPeer : public TWin32Peer<TFormPeer> {
 public:
     explicit TWin32FormPeer(TForm* form) : TWin32Peer(form, CreateFormWindow()) {
@@ -233,11 +230,18 @@ public:
     bool Visible() const override { return ::IsWindowVisible(Window()) != FALSE; }
     void Show() override {
         const bool wasVisible = Visible();
-        ::ShowWindow(Window(), SW_SHOW);
-        BringToFront();
-        if (!wasVisible)
-            if (TForm* form = Form())
-                TPeerEvents::Shown(form);
+        ++ShowingForms;
+        try {
+            ::ShowWindow(Window(), SW_SHOW);
+            BringToFront();
+            if (!wasVisible)
+                if (TForm* form = Form())
+                    TPeerEvents::Shown(form);
+        } catch (...) {
+            EndShowing();
+            throw;
+        }
+        EndShowing();
     }
     void Hide() override {
         if (!Visible())
@@ -415,13 +419,22 @@ private:
             ::SetActiveWindow(previous);
     }
 
+    // ShowWindow activates a window before it returns, but the form is placed once it has been shown:
+    // what the screen's active form does then waits until the showing is done.
+    static void ReportActiveFormChange() {
+        if (ShowingForms > 0)
+            ActivationPending = true;
+        else
+            TPeerEvents::ActiveFormChanged();
+    }
+
     // The focus comes back to the control that had it when the form was left.
     bool Activated(WPARAM wParam, LRESULT& result) {
         if (LOWORD(wParam) == WA_INACTIVE) {
             HWND focus = ::GetFocus();
             if (focus && ::IsChild(Window(), focus))
                 FSavedFocus = focus;
-            TPeerEvents::ActiveFormChanged();
+            ReportActiveFormChange();
             return false;
         }
         bool restored = false;
@@ -432,7 +445,7 @@ private:
         }
         if (!restored)
             ::DefWindowProcW(Window(), WM_ACTIVATE, wParam, 0);
-        TPeerEvents::ActiveFormChanged();
+        ReportActiveFormChange();
         result = 0;
         return true;
     }
@@ -485,6 +498,15 @@ private:
         ::SetWindowPos(FContent, nullptr, 0, -position, 0, 0, SWP_NOSIZE | SWP_NOZORDER | SWP_NOACTIVATE);
     }
 
+    static void EndShowing() {
+        if (--ShowingForms == 0 && ActivationPending) {
+            ActivationPending = false;
+            TPeerEvents::ActiveFormChanged();
+        }
+    }
+
+    static inline int ShowingForms = 0;
+    static inline bool ActivationPending = false;
     HWND FContent = nullptr;
     HWND FScrollBar = nullptr;
     HWND FSavedFocus = nullptr;
@@ -508,6 +530,8 @@ LRESULT CALLBACK FormProc(HWND window, UINT message, WPARAM wParam, LPARAM lPara
     return handled ? result : ::DefWindowProcW(window, message, wParam, lParam);
 }
 
+} // namespace
+
 void DispatchLoopMessage(MSG& msg) {
     HWND active = ::GetActiveWindow();
     if (active && !IsFormKey(msg) && FormPeerOfWindow(active) && ::IsDialogMessageW(active, &msg)) {
@@ -518,8 +542,6 @@ void DispatchLoopMessage(MSG& msg) {
     ::TranslateMessage(&msg);
     ::DispatchMessageW(&msg);
 }
-
-} // namespace
 
 void ScrollFocusIntoView(HWND window) {
     if (TWin32FormPeer* peer = FormPeerOfWindow(::GetAncestor(window, GA_ROOT)))

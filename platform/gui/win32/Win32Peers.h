@@ -67,6 +67,13 @@ HICON IconOfResource(const std::string& name, int size);
 // The UTF-8 text of a window.
 std::string WindowTextUtf8(HWND window);
 
+// One message as the program's message loops handle it: Tab, Shift+Tab, the arrows and Alt+letter
+// through the dialog manager on the active form, the others translated and dispatched.
+void DispatchLoopMessage(MSG& msg);
+
+// The window of a control's peer, nullptr without one; for the test driver, as QtWidgetOf is.
+HWND Win32WindowOf(const TControl* control);
+
 // What every Win32 peer is, whatever interface it implements.
 class TWin32Holder {
 public:
@@ -91,6 +98,8 @@ public:
     virtual void Arrow(HWND /*window*/, bool /*back*/) {}
     // Enter in this control is its own (a multi-line memo).
     virtual bool TakesEnter() const { return false; }
+    // The windows the peer made for its items (a radio group's buttons), in the items' order.
+    virtual std::vector<HWND> ItemWindows() const { return {}; }
 };
 
 // Collects windows for EnumChildWindows and EnumThreadWindows; data is a std::vector<HWND>*.
