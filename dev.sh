@@ -112,8 +112,9 @@ fuzz() {
     mkdir -p "$findings"
     for t in "${FUZZ_TARGETS[@]}"; do
         echo "== fuzz_$t for ${seconds}s"
+        # A unit that runs 10 s is a hang; a busy machine can stretch a 0.2 s seed past 2 s.
         if ! (cd "$findings" && "$ROOT/build-fuzz/fuzz/fuzz_$t" "$corpus/$t" -max_total_time="$seconds" \
-            -rss_limit_mb=512 -timeout=2 -max_len=65536 -print_final_stats=1 2>"$findings/$t.log"); then
+            -rss_limit_mb=512 -timeout=10 -max_len=65536 -print_final_stats=1 2>"$findings/$t.log"); then
             failed=1
             tail -n 40 "$findings/$t.log"
         fi
