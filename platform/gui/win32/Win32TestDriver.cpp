@@ -630,18 +630,6 @@ void DismissModal(TForm* form) {
     }
 }
 
-std::string DialogKind(const TForm* form) {
-    return StandardDialogKind(form);
-}
-
-std::string DialogIcon(const TForm* form) {
-    const auto* image = dynamic_cast<const TImage*>(form ? form->FindComponent("Image") : nullptr);
-    const std::string prefix = "system/";
-    if (!image || !image->HasPicture() || image->Picture().rfind(prefix, 0) != 0)
-        return std::string();
-    return image->Picture().substr(prefix.size());
-}
-
 std::vector<std::pair<int, int>> WindowIconSizes(const TForm* form) {
     std::vector<std::pair<int, int>> sizes;
     HWND window = Win32WindowOf(form);
